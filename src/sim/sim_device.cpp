@@ -1,0 +1,219 @@
+#include "sim/sim_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "camera/cam_types.h"
+#include "sim/frame_encoder.h"
+
+namespace vistaro::sim {
+namespace {
+
+constexpr DeviceHandle kSimHandle = 1;
+
+std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+void PutWord(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
+    bytes[offset] = static_cast<std::uint8_t>(value);
+    bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PutText(std::span<std::uint8_t> bytes, std::size_t offset, std::string_view ascii) {
+    for (std::size_t i = 0; i < ascii.size() && i + 1 < kInfoTextUnits; ++i)
+        PutWord(bytes, offset + 2 * i, static_cast<std::uint8_t>(ascii[i]));
+}
+
+}  // namespace
+
+std::string SimRequest::ToString() const {
+    return std::to_string(timeMs) + ' ' + op + ' ' + std::to_string(reg) + ' ' +
+           std::to_string(value) + ' ' + std::to_string(length);
+}
+
+SimDevice::SimDevice(Clock& clock, SimOptions options)
+    : clock_(clock),
+      options_(std::move(options)),
+      scene_(options_.scene ? options_.scene : std::shared_ptr<const Scene>(Scene::Synthetic())),
+      random_(options_.seed * 0x9E3779B97F4A7C15ull + 1) {
+    if (!options_.logPath.empty()) logFile_ = std::fopen(options_.logPath.c_str(), "w");
+    registers_[reg::kMaxWidth] = options_.maxWidth;
+    registers_[reg::kMaxHeight] = options_.maxHeight;
+}
+
+SimDevice::~SimDevice() {
+    if (logFile_ != nullptr) std::fclose(logFile_);
+}
+
+bool SimDevice::Unplugged() const {
+    const std::uint32_t n = options_.faults.Every(Fault::Unplug);
+    return n != 0 && framesDelivered_ >= n;
+}
+
+void SimDevice::Record(const char* op, bool ok, std::uint32_t reg, std::uint32_t value,
+                       std::uint32_t length) {
+    SimRequest request{(clock_.Now() - openedAt_).count(), op, reg, value, length};
+    if (!ok) request.op += '!';
+    if (logFile_ != nullptr) {
+        std::fprintf(logFile_, "%s\n", request.ToString().c_str());
+        std::fflush(logFile_);
+    }
+    if (options_.keepLog) log_.push_back(std::move(request));
+}
+
+bool SimDevice::Find(std::string& path) {
+    if (options_.faults.Has(Fault::NoDevice) || Unplugged()) return false;
+    path = kDevicePath;
+    return true;
+}
+
+DeviceHandle SimDevice::Open(const std::string& path) {
+    if (path != kDevicePath || open_ || options_.faults.Has(Fault::OpenFail) || Unplugged())
+        return kInvalidDevice;
+    open_ = true;
+    openedAt_ = clock_.Now();
+    return kSimHandle;
+}
+
+void SimDevice::Close(DeviceHandle device) {
+    if (device == kSimHandle) open_ = false;
+}
+
+bool SimDevice::Control(DeviceHandle device, std::uint32_t code, std::span<const std::uint8_t> in,
+                        std::span<std::uint8_t> out, std::uint32_t& returned) {
+    returned = 0;
+    const bool usable = device == kSimHandle && open_ && !Unplugged();
+    if (code == kControlDeviceInfo) {
+        const bool ok = usable && out.size() >= kDeviceInfoBytes;
+        if (ok) {
+            FillDeviceInfo(out.first(kDeviceInfoBytes));
+            returned = kDeviceInfoBytes;
+        }
+        Record("info", ok, 0, 0, static_cast<std::uint32_t>(out.size()));
+        return ok;
+    }
+    if (code != kControlRequest || in.size() < kRequestHeaderBytes) {
+        Record("ctl", false, 0, code, static_cast<std::uint32_t>(in.size()));
+        return false;
+    }
+    if (!usable) {
+        const std::uint16_t request = Word(in, 2), value = Word(in, 4), reg = Word(in, 6);
+        if (request == kRequestRead)
+            Record("rd", false, reg, 0, static_cast<std::uint32_t>(out.size()));
+        else if (in.size() > kRequestHeaderBytes)
+            Record("blk", false, reg, 0, static_cast<std::uint32_t>(in.size() - 8));
+        else
+            Record("wr", false, reg, value, 0);
+        return false;
+    }
+    return HandleRequest(in, out, returned);
+}
+
+bool SimDevice::HandleRequest(std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
+                              std::uint32_t& returned) {
+    const std::uint16_t direction = Word(in, 0), request = Word(in, 2), value = Word(in, 4),
+                        reg = Word(in, 6);
+    if (request == kRequestRead && direction == 0) {
+        const std::uint16_t answer = registers_[reg];
+        const std::size_t n = std::min<std::size_t>(out.size(), 2);
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(answer >> (8 * i));
+        returned = static_cast<std::uint32_t>(n);
+        Record("rd", true, reg, answer, static_cast<std::uint32_t>(out.size()));
+        return true;
+    }
+    if (request == kRequestWrite && direction == 1) {
+        if (in.size() > kRequestHeaderBytes) {
+            const auto data = in.subspan(kRequestHeaderBytes);
+            blocks_[reg].assign(data.begin(), data.end());
+            Record("blk", true, reg, 0, static_cast<std::uint32_t>(data.size()));
+            return true;
+        }
+        registers_[reg] = value;
+        Record("wr", true, reg, value, 0);
+        return true;
+    }
+    Record("ctl", false, reg, value, static_cast<std::uint32_t>(in.size()));
+    return false;
+}
+
+void SimDevice::FillDeviceInfo(std::span<std::uint8_t> out) const {
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    PutWord(out, 0, 1);       // version of the block
+    PutWord(out, 2, 0x0100);  // firmware 1.0
+    PutText(out, kInfoText1Offset, "Vistaro simulated capture device");
+    PutWord(out, kInfoWord2Offset, 1);
+    PutText(out, kInfoText2Offset, "Simulated USB 2.0 video bridge");
+    PutText(out, kInfoText3Offset, "vistaro-sim 1.0");
+}
+
+std::vector<std::uint8_t> SimDevice::Block(std::uint16_t reg) const {
+    const auto it = blocks_.find(reg);
+    return it == blocks_.end() ? std::vector<std::uint8_t>{} : it->second;
+}
+
+std::vector<std::uint8_t> SimDevice::ComposeFrame() {
+    const std::uint32_t width = registers_[reg::kFrameWidth] & ~1u;
+    const std::uint32_t height = registers_[reg::kFrameHeight];
+    const SceneView view{};
+    if (picture_.empty() || width != pictureWidth_ || height != pictureHeight_ ||
+        view.magnification != pictureView_.magnification) {
+        picture_.assign(std::size_t{2} * width * height, 0);
+        scene_->Render(width, height, view, picture_);
+        pictureWidth_ = width;
+        pictureHeight_ = height;
+        pictureView_ = view;
+    }
+    if (registers_[reg::kTransferEncoding] != kTransferCompressed) return picture_;
+
+    std::array<std::uint16_t, 128> quant{};
+    std::array<std::uint8_t, 256> tone{};
+    const auto quantBlock = blocks_.find(reg::kQuantTable);
+    for (std::size_t i = 0; i < quant.size(); ++i)
+        quant[i] = quantBlock != blocks_.end() && quantBlock->second.size() >= 2 * i + 2
+                       ? Word(quantBlock->second, 2 * i)
+                       : 1;
+    const auto toneBlock = blocks_.find(reg::kToneCurve);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = toneBlock != blocks_.end() && toneBlock->second.size() > i
+                      ? toneBlock->second[i]
+                      : static_cast<std::uint8_t>(i);
+    return EncodeFrame(picture_, width, height, quant, tone);
+}
+
+void SimDevice::Corrupt(std::vector<std::uint8_t>& frame) {
+    if (frame.size() < 4) return;
+    // A few random bytes anywhere past the start-of-image marker: sometimes a header, mostly
+    // entropy-coded data, as a bad cable would.
+    for (int i = 0; i < 8; ++i) {
+        random_ ^= random_ << 13;
+        random_ ^= random_ >> 7;
+        random_ ^= random_ << 17;
+        frame[2 + random_ % (frame.size() - 2)] = static_cast<std::uint8_t>(random_ >> 24);
+    }
+}
+
+bool SimDevice::Read(DeviceHandle device, std::span<std::uint8_t> out, std::uint32_t& bytesRead) {
+    bytesRead = 0;
+    ++reads_;
+    const bool usable = device == kSimHandle && open_ && !Unplugged() &&
+                        registers_[reg::kStream] != 0 && registers_[reg::kFrameWidth] >= 2 &&
+                        registers_[reg::kFrameHeight] != 0;
+    if (!usable || options_.faults.Hits(Fault::ReadFail, reads_)) {
+        Record("frame", false, 0, 0, 0);
+        return false;
+    }
+    std::vector<std::uint8_t> frame = ComposeFrame();
+    if (registers_[reg::kTransferEncoding] == kTransferCompressed &&
+        options_.faults.Hits(Fault::Corrupt, ++compressedFrames_))
+        Corrupt(frame);
+    std::size_t n = std::min(frame.size(), out.size());
+    if (options_.faults.Hits(Fault::ShortRead, reads_)) n /= 2;
+    std::copy_n(frame.begin(), n, out.begin());
+    bytesRead = static_cast<std::uint32_t>(n);
+    ++framesDelivered_;
+    Record("frame", true, 0, 0, bytesRead);
+    return true;
+}
+
+}  // namespace vistaro::sim

@@ -1,0 +1,97 @@
+// A whole capture device in software: register file, information block, streaming, frames in
+// packed 4:2:2 or as JPEG, a fault plan, and a log of every request with its time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/device_io.h"
+#include "sim/fault_plan.h"
+#include "sim/scene.h"
+
+namespace vistaro::sim {
+
+struct SimOptions {
+    std::uint16_t maxWidth = 720;   // sensor maximum, answered by registers 33 and 34
+    std::uint16_t maxHeight = 480;
+    FaultPlan faults;
+    std::shared_ptr<const Scene> scene;  // null: the synthetic subject
+    std::string logPath;                 // non-empty: the request log also goes to this file
+    bool keepLog = true;                 // keep the request log in memory (tests read it)
+    std::uint32_t seed = 1;              // for faults that act at random
+};
+
+// One logged request: "TIME OP REGISTER VALUE LENGTH".
+struct SimRequest {
+    std::int64_t timeMs = 0;  // since the device was opened
+    std::string op;           // info, rd, wr, blk, frame; "!" appended when it failed
+    std::uint32_t reg = 0;
+    std::uint32_t value = 0;
+    std::uint32_t length = 0;
+
+    std::string ToString() const;
+    bool operator==(const SimRequest&) const = default;
+};
+
+class SimDevice final : public DeviceIo {
+public:
+    static constexpr const char* kDevicePath = "sim:capture0";
+
+    explicit SimDevice(Clock& clock, SimOptions options = {});
+    ~SimDevice() override;
+
+    bool Find(std::string& path) override;
+    DeviceHandle Open(const std::string& path) override;
+    bool Control(DeviceHandle device, std::uint32_t code, std::span<const std::uint8_t> in,
+                 std::span<std::uint8_t> out, std::uint32_t& returned) override;
+    bool Read(DeviceHandle device, std::span<std::uint8_t> out, std::uint32_t& bytesRead) override;
+    void Close(DeviceHandle device) override;
+
+    // Inspection for tests and tools.
+    const std::vector<SimRequest>& Log() const { return log_; }
+    void ClearLog() { log_.clear(); }
+    std::uint16_t Register(std::uint16_t reg) const { return registers_[reg]; }
+    // The last block written to `reg` (empty when none was).
+    std::vector<std::uint8_t> Block(std::uint16_t reg) const;
+    std::uint64_t FramesDelivered() const { return framesDelivered_; }
+    bool IsOpen() const { return open_; }
+    const SimOptions& Options() const { return options_; }
+
+    // The frame the device would send now, before faults: packed 4:2:2 or JPEG by register 10.
+    std::vector<std::uint8_t> ComposeFrame();
+
+private:
+    bool Unplugged() const;
+    void Record(const char* op, bool ok, std::uint32_t reg, std::uint32_t value,
+                std::uint32_t length);
+    bool HandleRequest(std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
+                       std::uint32_t& returned);
+    void FillDeviceInfo(std::span<std::uint8_t> out) const;
+    void Corrupt(std::vector<std::uint8_t>& frame);
+
+    Clock& clock_;
+    SimOptions options_;
+    std::shared_ptr<const Scene> scene_;
+    std::FILE* logFile_ = nullptr;
+    std::vector<SimRequest> log_;
+    Millis openedAt_{0};
+    bool open_ = false;
+    std::array<std::uint16_t, 65536> registers_{};
+    std::map<std::uint16_t, std::vector<std::uint8_t>> blocks_;
+    std::uint64_t reads_ = 0;
+    std::uint64_t compressedFrames_ = 0;
+    std::uint64_t framesDelivered_ = 0;
+    std::uint64_t random_;
+    // The rendered scene is kept until the frame size or the view changes.
+    std::vector<std::uint8_t> picture_;
+    std::uint32_t pictureWidth_ = 0, pictureHeight_ = 0;
+    SceneView pictureView_;
+};
+
+}  // namespace vistaro::sim
