@@ -57,6 +57,8 @@ public:
     const std::vector<SimRequest>& Log() const { return log_; }
     void ClearLog() { log_.clear(); }
     std::uint16_t Register(std::uint16_t reg) const { return registers_[reg]; }
+    // Sets a register as the device itself would (a status word, a head reply), unlogged.
+    void PokeRegister(std::uint16_t reg, std::uint16_t value) { registers_[reg] = value; }
     // The last block written to `reg` (empty when none was).
     std::vector<std::uint8_t> Block(std::uint16_t reg) const;
     std::uint64_t FramesDelivered() const { return framesDelivered_; }

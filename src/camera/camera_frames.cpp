@@ -1,0 +1,95 @@
+// The frame stream: start, stop, and grabbing one frame into the caller's picture.
+#include "camera/camera_link.h"
+#include "camera/pixel_convert.h"
+
+namespace vistaro {
+
+void CameraLink::StartStream(std::uint16_t value) {
+    Shadow& s = shadow_;
+    s.stream = value;
+    const std::uint32_t pixels = std::uint32_t{s.frameWidth} * s.frameHeight;
+    // Starting again while running is how the transfer mode is switched without a stop; held
+    // buffers are matched to the new counts at the next grab.
+    if (s.frameFormat == CAM_FORMAT_JPEG || s.compressedTransfer == 1) {
+        (void)CamWriteRegister(reg::kTransferEncoding, kTransferCompressed);
+        counts_.transfer = 3 * pixels;
+    } else {
+        (void)CamWriteRegister(reg::kTransferEncoding, kTransferUncompressed);
+        counts_.transfer = 2 * pixels;
+    }
+    (void)CamWriteRegister(reg::kStream, 1);
+    counts_.output = static_cast<std::uint32_t>(
+        FrameOutputBytes(static_cast<CamFormat>(s.frameFormat), s.frameWidth, s.frameHeight));
+    counts_.conversion = 2 * pixels;
+}
+
+void CameraLink::StopStream() {
+    shadow_.stream = 0;
+    (void)CamWriteRegister(reg::kStream, 0);
+    conversion_ = {};
+    transfer_ = {};
+}
+
+bool CameraLink::Fit(std::vector<std::uint8_t>& buffer, std::uint32_t bytes) {
+    if (buffer.size() == bytes) return true;
+    try {
+        std::vector<std::uint8_t> fresh(bytes);
+        buffer.swap(fresh);
+    } catch (const std::bad_alloc&) {
+        return false;  // the buffer already held stays held
+    }
+    return true;
+}
+
+CamStatus CameraLink::CamGrabFrame(void* buffer, std::uint32_t size, std::uint32_t* returned) {
+    if (!IsOpen() || returned == nullptr || (buffer == nullptr && size > 0)) return CAM_ERROR;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+
+    if (shadow_.frameFormat == CAM_FORMAT_JPEG) {
+        std::uint32_t bytesRead = 0;
+        if (!device_.Read(handle_, std::span<std::uint8_t>(out, size), bytesRead)) return CAM_ERROR;
+        *returned = counts_.lastFrame = bytesRead;
+        return CAM_OK;
+    }
+    return GrabConverted(out, size, returned);
+}
+
+CamStatus CameraLink::GrabConverted(std::uint8_t* buffer, std::uint32_t size,
+                                    std::uint32_t* returned) {
+    // The picture is converted with the geometry stored now, which must still fit the buffers
+    // sized at the last stream start and the caller's buffer: a frame size changed while the
+    // stream ran is refused until the next start, never converted past a buffer's end.
+    const std::uint32_t width = shadow_.frameWidth;
+    const std::uint32_t height = shadow_.frameHeight;
+    const auto format = static_cast<CamFormat>(shadow_.frameFormat);
+    if (std::uint64_t{2} * width * height > counts_.conversion) return CAM_ERROR;
+    if (FrameOutputBytes(format, width, height) > size) return CAM_BUFFER_TOO_SMALL;
+
+    if (!Fit(conversion_, counts_.conversion)) return CAM_ERROR;
+    std::uint32_t bytesRead = 0;
+    if (shadow_.compressedTransfer == 1) {
+        if (!decoder_ || !Fit(transfer_, counts_.transfer)) return CAM_ERROR;
+        if (!device_.Read(handle_, transfer_, bytesRead)) return CAM_ERROR;
+        std::uint32_t frameWidth = 0, frameHeight = 0;
+        if (JpegDecReadHeaders(decoder_.get(), transfer_.data(), bytesRead, &frameWidth,
+                               &frameHeight) != 0)
+            return CAM_ERROR;
+        // A frame larger than the one configured would not fit the picture: refuse it whole.
+        if (frameWidth > width || frameHeight > height) return CAM_ERROR;
+        if (JpegDecDecode(decoder_.get(), conversion_.data(), conversion_.size()) != 0)
+            return CAM_ERROR;
+    } else {
+        // Switching compressed transfer off without a restart leaves a larger transfer count;
+        // the read still stops at the end of the conversion buffer.
+        const std::size_t limit = std::min<std::size_t>(counts_.transfer, conversion_.size());
+        if (!device_.Read(handle_, std::span<std::uint8_t>(conversion_.data(), limit), bytesRead))
+            return CAM_ERROR;
+    }
+    // A short read is converted as it is: the rest of the buffer holds the previous frame.
+    ConvertPacked422(conversion_.data(), buffer, width, height, format);
+    *returned = counts_.output;
+    counts_.lastFrame = bytesRead;
+    return CAM_OK;
+}
+
+}  // namespace vistaro

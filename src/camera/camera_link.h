@@ -1,0 +1,102 @@
+// The camera link: opens the capture device, keeps a shadow of its registers, exposes numbered
+// camera properties, runs the frame stream and turns frames into pictures.
+//
+// One object per device, owned by its user; every operation runs on the caller's thread and
+// answers a CamStatus. The names are those the rest of the station speaks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "camera/cam_types.h"
+#include "camera/jpeg_decoder.h"
+#include "platform/device_io.h"
+
+namespace vistaro {
+
+class CameraLink {
+public:
+    explicit CameraLink(DeviceIo& device);
+    ~CameraLink();
+    CameraLink(const CameraLink&) = delete;
+    CameraLink& operator=(const CameraLink&) = delete;
+
+    // Opens the device and brings it to its initial state. CAM_OK also when already open.
+    [[nodiscard]] CamStatus CamOpen();
+    // Stops the stream, switches the head off, closes the device, releases buffers and decoder.
+    CamStatus CamClose();
+
+    // Grabs one frame into `buffer` in the stored format. `returned` must not be null.
+    [[nodiscard]] CamStatus CamGrabFrame(void* buffer, std::uint32_t size, std::uint32_t* returned);
+    [[nodiscard]] CamStatus CamGetProperty(std::uint32_t id, void* buffer, std::uint32_t size,
+                                           std::uint32_t* returned);
+    // `length` matters only for raw registers (256-511): above 2 the request carries a data
+    // block of `length` bytes taken from `data` (zeros where `data` is shorter).
+    [[nodiscard]] CamStatus CamSetProperty(std::uint32_t id, std::int32_t value,
+                                           std::uint32_t length,
+                                           std::span<const std::uint8_t> data = {});
+
+    // The transport the properties and the frame path are built on.
+    CamStatus CamWriteRegister(std::uint16_t reg, std::uint16_t value);
+    CamStatus CamReadRegister(std::uint16_t reg, std::uint16_t* destination);
+    CamStatus CamWriteBlock(std::uint16_t reg, std::span<const std::uint8_t> block);
+
+    bool IsOpen() const { return handle_ != kInvalidDevice; }
+
+private:
+    // The last value written to every stored property, as the device should hold it.
+    struct Shadow {
+        std::uint16_t reg1, windowLeft, windowTop, toneLift, reg48, headParam2, reg5, stream,
+            compressedTransfer, jpegQuality, headCommand, reg9, frameFormat, toneCurve, reg15,
+            reg17, reg18, reg19, reg20, headParam, resolution, frameWidth, frameHeight,
+            windowWidth, windowHeight, maxResolution, maxWidth, maxHeight, reg35, reg36, reg37,
+            reg2, windowScale;
+    };
+    // Byte counts fixed at stream start, and what the last grab read.
+    struct FrameCounts {
+        std::uint32_t output, conversion, transfer, lastFrame;
+    };
+
+    CamStatus ControlRequest(std::span<const std::uint8_t> request, std::span<std::uint8_t> out,
+                             std::uint32_t* returned);
+    void ResetState();
+    void AssignInitialValues();
+    void SendInitialSettings();
+
+    CamStatus GetNamed(std::uint32_t id, std::uint8_t* buffer, std::uint32_t size,
+                       std::uint32_t* returned);
+    CamStatus SetNamed(std::uint32_t id, std::uint16_t value);
+    CamStatus GetRaw(std::uint32_t id, std::uint8_t* buffer, std::uint32_t size,
+                     std::uint32_t* returned);
+    CamStatus SetRaw(std::uint32_t id, std::int32_t value, std::uint32_t length,
+                     std::span<const std::uint8_t> data);
+    CamStatus GetText(std::uint32_t offset, bool wide, std::uint8_t* buffer, std::uint32_t size,
+                      std::uint32_t* returned);
+    CamStatus StoreAndWrite(std::uint16_t& stored, std::uint16_t value, std::uint16_t reg);
+    CamStatus SelectResolution(std::uint16_t mode);
+    CamStatus SetFrameOrWindowSize(std::uint32_t id, std::uint16_t value);
+    CamStatus SetWindowScale(std::uint16_t scale);
+    void WriteGeometry();
+    CamStatus UploadQuantTable();
+    CamStatus UploadToneCurve();
+
+    void StartStream(std::uint16_t value);
+    void StopStream();
+    bool StreamRunning() const { return shadow_.stream != 0; }
+    CamStatus GrabConverted(std::uint8_t* buffer, std::uint32_t size, std::uint32_t* returned);
+    static bool Fit(std::vector<std::uint8_t>& buffer, std::uint32_t bytes);
+
+    DeviceIo& device_;
+    DeviceHandle handle_ = kInvalidDevice;
+    Shadow shadow_{};
+    std::uint16_t headPower_ = 0;
+    FrameCounts counts_{};
+    std::vector<std::uint8_t> conversion_;  // one packed 4:2:2 frame
+    std::vector<std::uint8_t> transfer_;    // one compressed frame as read
+    JpegDecHandle decoder_;
+    std::array<std::uint8_t, kDeviceInfoBytes> info_{};
+};
+
+}  // namespace vistaro
