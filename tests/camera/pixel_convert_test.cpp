@@ -1,0 +1,95 @@
+// Packed 4:2:2 to pixels: the fixed-point formulas, clamping, layouts and row order.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "camera/pixel_convert.h"
+
+namespace vistaro {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct Bgr {
+    int b, g, r;
+};
+
+Bgr ConvertPair(std::uint8_t y, std::uint8_t u, std::uint8_t v) {
+    const std::uint8_t src[4] = {y, u, y, v};
+    std::uint8_t dst[6] = {};
+    ConvertPacked422(src, dst, 2, 1, CAM_FORMAT_BGR24);
+    EXPECT_EQ(dst[0], dst[3]);  // the two pixels of a pair share their chroma
+    return {dst[0], dst[1], dst[2]};
+}
+
+TEST(PixelConvert, WorkedPixels) {
+    struct Case {
+        std::uint8_t y, u, v;
+        Bgr expected;
+    };
+    for (const Case c : {Case{128, 128, 128, {128, 128, 128}},
+                         Case{100, 140, 120, {120, 101, 89}},  // G = 104024 >> 10
+                         Case{255, 128, 255, {255, 166, 255}},  // R clamped
+                         Case{0, 0, 128, {0, 42, 0}},           // B clamped at 0
+                         Case{0, 0, 0, {0, 132, 0}},
+                         Case{255, 255, 0, {255, 255, 80}}}) {
+        const Bgr got = ConvertPair(c.y, c.u, c.v);
+        EXPECT_EQ(got.b, c.expected.b) << int(c.y) << "," << int(c.u) << "," << int(c.v);
+        EXPECT_EQ(got.g, c.expected.g) << int(c.y) << "," << int(c.u) << "," << int(c.v);
+        EXPECT_EQ(got.r, c.expected.r) << int(c.y) << "," << int(c.u) << "," << int(c.v);
+    }
+}
+
+TEST(PixelConvert, MatchesTheFormulasOverEveryChroma) {
+    // The shared-chroma rewrite must equal (1024 Y + k c) >> 10 for every input.
+    for (int y = 0; y < 256; y += 5) {
+        for (int u = 0; u < 256; ++u) {
+            for (int v = 0; v < 256; v += 3) {
+                const Bgr got = ConvertPair(y, u, v);
+                const int cu = u - 128, cv = v - 128;
+                auto clamp = [](int x) { return std::clamp(x, 0, 255); };
+                ASSERT_EQ(got.b, clamp((1024 * y + 1774 * cu) >> 10));
+                ASSERT_EQ(got.g, clamp((1024 * y - (716 * cv + 342 * cu)) >> 10));
+                ASSERT_EQ(got.r, clamp((1024 * y + 1398 * cv) >> 10));
+            }
+        }
+    }
+}
+
+TEST(PixelConvert, RowsAreWrittenBottomUpInEveryFormat) {
+    // Two rows of one pixel pair each: row 0 light grey, row 1 dark with a red cast.
+    const std::uint8_t src[8] = {200, 128, 201, 128, 50, 128, 51, 200};
+    std::uint8_t bgr[12];
+    ConvertPacked422(src, bgr, 2, 2, CAM_FORMAT_BGR24);
+    EXPECT_THAT(bgr, ElementsAre(50, 0, 148, 51, 0, 149,  // last source row first
+                                 200, 200, 200, 201, 201, 201));
+    std::uint8_t luma[4];
+    ConvertPacked422(src, luma, 2, 2, CAM_FORMAT_LUMA8);
+    EXPECT_THAT(luma, ElementsAre(50, 51, 200, 201));
+    std::uint8_t rgb565[8];
+    ConvertPacked422(src, rgb565, 2, 2, CAM_FORMAT_RGB565);
+    // (148 >> 3) << 11 | (0 >> 2) << 5 | 50 >> 3 = 0x9006; 200 grey = 0xCE59.
+    EXPECT_THAT(rgb565, ElementsAre(0x06, 0x90, 0x06, 0x90, 0x59, 0xCE, 0x59, 0xCE));
+}
+
+TEST(PixelConvert, OutputSizes) {
+    EXPECT_EQ(FrameOutputBytes(CAM_FORMAT_BGR24, 720, 480), 1'036'800u);
+    EXPECT_EQ(FrameOutputBytes(CAM_FORMAT_RGB565, 720, 480), 691'200u);
+    EXPECT_EQ(FrameOutputBytes(CAM_FORMAT_LUMA8, 720, 480), 345'600u);
+    EXPECT_EQ(FrameOutputBytes(CAM_FORMAT_JPEG, 720, 480), 0u);
+}
+
+TEST(PixelConvert, OddWidthConvertsItsLastPixelWithinTheRow) {
+    // Three pixels a row: the source row is 6 bytes, the destination row 9.
+    const std::uint8_t src[12] = {10, 128, 20, 128, 30, 128, 40, 128, 50, 128, 60, 128};
+    std::uint8_t dst[18 + 3];
+    std::fill(std::begin(dst), std::end(dst), 0xAA);
+    ConvertPacked422(src, dst, 3, 2, CAM_FORMAT_BGR24);
+    EXPECT_EQ(dst[0], 40);
+    EXPECT_EQ(dst[6], 60);
+    EXPECT_EQ(dst[9], 10);
+    EXPECT_EQ(dst[15], 30);
+    EXPECT_EQ(dst[18], 0xAA);  // nothing past the picture
+}
+
+}  // namespace
+}  // namespace vistaro
