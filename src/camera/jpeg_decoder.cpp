@@ -1,36 +1,197 @@
-// Placeholder until the decoder lands: refuses every frame.
+// The frame decoder instance (create, release, inspect) and the decoding of one frame: MCU row
+// by MCU row, each block entropy-decoded, inverse-transformed into the work buffer, then the
+// row stored in the output type's layout.
 #include "camera/jpeg_decoder.h"
 
-namespace vistaro {
+#include <cstring>
+#include <new>
 
-struct JpegDecoder {
-    int outputType = 0;
+#include "camera/jpeg_huffman.h"
+#include "camera/jpeg_idct.h"
+#include "camera/jpeg_instance.h"
+#include "camera/jpeg_row_store.h"
+
+namespace vistaro {
+namespace {
+
+constexpr std::uint32_t BitsPerPixel(int outputType) {
+    return outputType == JPEGDEC_BGR || outputType == JPEGDEC_RGB ? 24 : 16;
+}
+
+int Refuse(JpegDecoder& d, JpegDecRefusal why) {
+    d.refusal = why;
+    d.refusalOffset = 0;
+    return 1;
+}
+
+// Why the frame whose headers were read cannot be decoded into `outputSize` bytes, or kNone.
+// The row stores and the work buffer layout assume two luma blocks and one block of each
+// chroma component per MCU, so anything else is refused rather than guessed at.
+JpegDecRefusal Check(const JpegDecoder& d, const std::uint8_t* output, std::size_t outputSize) {
+    if (!d.scanReached) return JpegDecRefusal::kNoHeaders;
+    constexpr std::array<std::uint8_t, 3> kH = {2, 1, 1};
+    if (d.componentCount != jpeg::kComponents) return JpegDecRefusal::kSampling;
+    for (std::size_t c = 0; c < jpeg::kComponents; ++c) {
+        if (d.components[c].h != kH[c] || d.components[c].v != 1) return JpegDecRefusal::kSampling;
+        if (d.components[c].quantTable >= jpeg::kQuantTables)
+            return JpegDecRefusal::kQuantTableNumber;
+    }
+    if (std::size_t{d.mcusPerRow} * jpeg::kMcuBytes > d.workBytes) return JpegDecRefusal::kTooWide;
+    if (d.outputBytes > outputSize || (output == nullptr && d.outputBytes > 0))
+        return JpegDecRefusal::kOutputTooSmall;
+    return JpegDecRefusal::kNone;
+}
+
+// One block's coefficients, 16-byte aligned for the vector transform; all zero between uses.
+struct alignas(16) CoefficientBlock {
+    std::array<std::int16_t, jpeg::kBlockSize> c{};
 };
 
-void JpegDecoderDeleter::operator()(JpegDecoder* decoder) const { delete decoder; }
+}  // namespace
+
+void JpegDecoderDeleter::operator()(JpegDecoder* decoder) const {
+    delete decoder;
+}
 
 int JpegDecCreate(JpegDecHandle& handle, int outputType) {
-    handle.reset(new JpegDecoder{outputType});
-    if (outputType < 1 || outputType > 4) {
+    // Value-initialized: every field starts at zero (quantization tables included). The sample
+    // range-limit table is a compile-time constant shared by all instances.
+    JpegDecoder* fresh = new (std::nothrow) JpegDecoder{};
+    if (fresh == nullptr) return 1;
+    handle.reset(fresh);
+    if (outputType < JPEGDEC_Y0CB_Y1CR || outputType > JPEGDEC_RGB) {
         handle.reset();
         return 2;
     }
+    fresh->outputType = outputType;
+    fresh->bitsPerPixel = BitsPerPixel(outputType);
     return 0;
 }
 
 int JpegDecDestroy(JpegDecHandle& handle) {
     if (!handle) return 1;
-    handle.reset();
+    handle.reset();  // the instance owns its work buffer
     return 0;
 }
 
-int JpegDecReadHeaders(JpegDecoder*, const std::uint8_t*, std::uint32_t, std::uint32_t*,
-                       std::uint32_t*) {
-    return 1;
+std::size_t JpegDecOutputBytes(const JpegDecoder* decoder) {
+    return decoder == nullptr ? 0 : decoder->outputBytes;
 }
 
-int JpegDecDecode(JpegDecoder*, std::uint8_t*, std::size_t) { return 1; }
+int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t outputSize) {
+    if (decoder == nullptr) return 1;
+    JpegDecoder& d = *decoder;
+    if (const JpegDecRefusal why = Check(d, output, outputSize); why != JpegDecRefusal::kNone)
+        return Refuse(d, why);
+    d.refusal = JpegDecRefusal::kNone;
 
-std::size_t JpegDecOutputBytes(const JpegDecoder*) { return 0; }
+    jpeg::BitReader reader(d.data, d.entropyStart, d.length);
+    std::array<std::int32_t, jpeg::kComponents> predictor{};
+    CoefficientBlock block;
+
+    // Per block of an MCU: component, table set, quantization table.
+    struct BlockPlan {
+        std::size_t component;
+        jpeg::HuffmanSet set;
+        const std::uint16_t* quant;
+    };
+    std::array<BlockPlan, jpeg::kBlocksPerMcu> plan{};
+    constexpr std::array<std::size_t, jpeg::kBlocksPerMcu> kComponentOfBlock = {0, 0, 1, 2};
+    for (std::size_t b = 0; b < jpeg::kBlocksPerMcu; ++b) {
+        const std::size_t c = kComponentOfBlock[b];
+        plan[b] = {c, jpeg::kHuffmanSets[d.huffmanSet[c] & 1u],
+                   d.quant[d.components[c].quantTable].data()};
+    }
+
+    const std::uint32_t mcuRows = d.height / 8u;
+    for (std::uint32_t r = 0; r < mcuRows; ++r) {
+        std::uint8_t* slot = d.work.get();
+        for (std::uint32_t m = 0; m < d.mcusPerRow; ++m) {
+            for (const BlockPlan& p : plan) {
+                const int reached =
+                    jpeg::DecodeBlock(reader, p.set, predictor[p.component], block.c.data());
+                if (reached == 1) {
+                    std::memset(slot, jpeg::DcOnlySample(block.c[0], p.quant[0]), 64);
+                    block.c[0] = 0;
+                } else {
+                    jpeg::InverseDct(block.c.data(), p.quant, slot);
+                    block.c = {};
+                }
+                slot += jpeg::kSlotBytes;
+            }
+        }
+        jpeg::StoreMcuRow(d.outputType, {d.work.get(), d.mcusPerRow, r, d.height, d.stride},
+                          output);
+    }
+    return 0;
+}
+
+int JpegDecGetInfo(const JpegDecoder* decoder, JpegDecInfo* info) {
+    if (decoder == nullptr || info == nullptr) return 1;
+    const JpegDecoder& d = *decoder;
+    JpegDecInfo i;
+    i.outputType = d.outputType;
+    i.width = d.width;
+    i.height = d.height;
+    i.componentCount = d.componentCount;
+    for (std::size_t c = 0; c < jpeg::kComponents; ++c) {
+        const jpeg::FrameComponent& fc = d.components[c];
+        i.components[c] = {fc.id, fc.h, fc.v, fc.quantTable, d.huffmanSet[c]};
+    }
+    i.mcusPerRow = d.mcusPerRow;
+    i.mcuRows = d.height / 8u;
+    i.entropyOffset = d.entropyStart;
+    i.outputBytes = d.outputBytes;
+    i.stride = d.stride;
+    i.workBytes = d.workBytes;
+    i.scanReached = d.scanReached;
+    i.quant = d.quant;
+    i.segmentCount = d.segmentCount;
+    i.segments = d.segments;
+    i.refusal = d.refusal;
+    i.refusalOffset = d.refusalOffset;
+    *info = i;
+    return 0;
+}
+
+const char* JpegDecRefusalText(JpegDecRefusal refusal) {
+    switch (refusal) {
+        case JpegDecRefusal::kNone:
+            return "no refusal";
+        case JpegDecRefusal::kNoInstance:
+            return "no decoder instance";
+        case JpegDecRefusal::kNoStartOfImage:
+            return "does not begin with a start-of-image marker (FF D8)";
+        case JpegDecRefusal::kNotAMarker:
+            return "a byte other than FF stands where a marker belongs";
+        case JpegDecRefusal::kHuffmanTables:
+            return "carries its own Huffman tables (DHT)";
+        case JpegDecRefusal::kRestartInterval:
+            return "uses restart intervals (DRI)";
+        case JpegDecRefusal::kEndOfImage:
+            return "ends (EOI) before any scan header";
+        case JpegDecRefusal::kOtherFrameType:
+            return "is not a baseline frame (start-of-frame other than FF C0)";
+        case JpegDecRefusal::kUnsupportedMarker:
+            return "holds a marker the decoder does not accept";
+        case JpegDecRefusal::kTruncated:
+            return "ends before the scan header";
+        case JpegDecRefusal::kQuantTableTruncated:
+            return "a quantization table runs past the end of the data";
+        case JpegDecRefusal::kNoMemory:
+            return "no memory for the work buffer";
+        case JpegDecRefusal::kNoHeaders:
+            return "no headers were read";
+        case JpegDecRefusal::kSampling:
+            return "is not three components sampled 4:2:2 (H 2,1,1, V 1,1,1)";
+        case JpegDecRefusal::kQuantTableNumber:
+            return "names a quantization table other than 0-3";
+        case JpegDecRefusal::kTooWide:
+            return "is too wide for the work buffer";
+        case JpegDecRefusal::kOutputTooSmall:
+            return "needs a larger output buffer";
+    }
+    return "unknown refusal";
+}
 
 }  // namespace vistaro

@@ -3,6 +3,7 @@
 // tables built in, quantization tables taken from the stream and kept from frame to frame.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,10 +12,10 @@ namespace vistaro {
 
 // Output types: what JpegDecDecode writes per pixel pair.
 enum JpegDecOutput : int {
-    JPEGDEC_Y0CB_Y1CR = 1,  // Y0 Cb Y1 Cr, top-down, stride 2 * width (used by the camera link)
+    JPEGDEC_Y0CB_Y1CR = 1,    // Y0 Cb Y1 Cr, top-down, stride 2 * width (used by the camera link)
     JPEGDEC_CB_Y0_CR_Y1 = 2,  // Cb Y0 Cr Y1, top-down, stride 2 * width
-    JPEGDEC_BGR = 3,        // B G R per pixel, bottom-up, stride 3 * width
-    JPEGDEC_RGB = 4,        // R G B per pixel, bottom-up, stride 3 * width
+    JPEGDEC_BGR = 3,          // B G R per pixel, bottom-up, stride 3 * width
+    JPEGDEC_RGB = 4,          // R G B per pixel, bottom-up, stride 3 * width
 };
 
 struct JpegDecoder;  // the instance; defined by the decoder
@@ -31,6 +32,7 @@ int JpegDecDestroy(JpegDecHandle& handle);
 
 // Walks the markers up to the scan header. 0 when the scan is reached and the work buffer is
 // ready, with the frame's width and height stored; 1 otherwise (also with no instance).
+// `data` must stay valid until the JpegDecDecode that follows.
 int JpegDecReadHeaders(JpegDecoder* decoder, const std::uint8_t* data, std::uint32_t length,
                        std::uint32_t* width, std::uint32_t* height);
 
@@ -41,5 +43,72 @@ int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t output
 
 // Bytes JpegDecDecode writes for the headers last read (bits per pixel * width * height / 8).
 std::size_t JpegDecOutputBytes(const JpegDecoder* decoder);
+
+// ---- Diagnostics: why a frame was refused, and what the headers held. ----
+
+// Why the last JpegDecReadHeaders or JpegDecDecode answered 1.
+enum class JpegDecRefusal : std::uint8_t {
+    kNone = 0,
+    kNoInstance,
+    kNoStartOfImage,       // the data does not begin with FF D8
+    kNotAMarker,           // a byte other than FF where a marker belongs
+    kHuffmanTables,        // FF C4: the frame carries its own Huffman tables
+    kRestartInterval,      // FF DD: restart intervals are not part of the device's frames
+    kEndOfImage,           // FF D9 before any scan header
+    kOtherFrameType,       // a start-of-frame other than baseline (FF C1-C3, C5-C7, C9-CB, CD-CF)
+    kUnsupportedMarker,    // any other marker (APP2-APP15, DAC, DNL, RSTn, SOI again, ...)
+    kTruncated,            // the data ends before the scan header
+    kQuantTableTruncated,  // a quantization table runs past the end of the data
+    kNoMemory,             // the work buffer could not be allocated
+    kNoHeaders,            // JpegDecDecode without a successful JpegDecReadHeaders
+    kSampling,             // not three components sampled H 2,1,1 and V 1,1,1
+    kQuantTableNumber,     // a component names a quantization table other than 0-3
+    kTooWide,              // the MCUs of a row do not fit the work buffer
+    kOutputTooSmall,       // JpegDecOutputBytes exceeds the output buffer
+};
+
+// A short English description of `refusal`, e.g. "carries its own Huffman tables (DHT)".
+const char* JpegDecRefusalText(JpegDecRefusal refusal);
+
+// The marker segments the last JpegDecReadHeaders walked (at most kJpegDecMaxSegments kept).
+inline constexpr std::size_t kJpegDecMaxSegments = 32;
+struct JpegDecSegment {
+    std::uint8_t marker = 0;   // the second marker byte (0xDB for FF DB, ...)
+    std::uint32_t offset = 0;  // of the FF byte
+    std::uint16_t length = 0;  // the segment's length field (counts itself); 0 if not read
+};
+
+struct JpegDecComponentInfo {
+    std::uint8_t id = 0;
+    std::uint8_t h = 0;
+    std::uint8_t v = 0;
+    std::uint8_t quantTable = 0;
+    std::uint8_t huffmanSet = 0;  // 0 luminance (T.81 K.3/K.5), 1 chrominance (K.4/K.6)
+};
+
+struct JpegDecInfo {
+    int outputType = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t componentCount = 0;
+    std::array<JpegDecComponentInfo, 3> components{};
+    std::uint32_t mcusPerRow = 0;
+    std::uint32_t mcuRows = 0;
+    std::size_t entropyOffset = 0;
+    std::size_t outputBytes = 0;
+    std::size_t stride = 0;
+    std::size_t workBytes = 0;
+    bool scanReached = false;
+    // The four quantization tables in effect, natural (row-major) order.
+    std::array<std::array<std::uint16_t, 64>, 4> quant{};
+    std::uint32_t segmentCount = 0;  // segments walked; the first kJpegDecMaxSegments are below
+    std::array<JpegDecSegment, kJpegDecMaxSegments> segments{};
+    JpegDecRefusal refusal = JpegDecRefusal::kNone;
+    std::size_t refusalOffset = 0;  // where in the data the refusal was met (header reading)
+};
+
+// Fills `info` with the instance's state after the last header reading or decode. 0 on
+// success; 1 with no instance or no `info`.
+int JpegDecGetInfo(const JpegDecoder* decoder, JpegDecInfo* info);
 
 }  // namespace vistaro
