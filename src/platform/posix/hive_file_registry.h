@@ -1,0 +1,119 @@
+// The registry port on POSIX: the current user's keys in a hive file (the text form of
+// registry exports, see settings/registry_hive.h).
+//
+// Queries answer from this process's view: the file as last read plus this session's changes.
+// The file is read again when another process has replaced it (checked whenever a key is
+// opened). Changes reach the file only when a key is closed or the registry flushed: under an
+// exclusive lock on "<hive>.lock" the file is read again, this session's changes are replayed
+// onto it in the order they were made, and the result replaces the file atomically (a
+// temporary file in the same folder, written and synced, renamed over the hive, the folder
+// synced). Two stations saving at once therefore keep each other's values, and a crash leaves
+// either the old file or the new one. A file that cannot be parsed is renamed to
+// "<hive>.damaged-YYYYMMDDTHHMMSS" (local time) and reported; the station then runs on its
+// defaults, and nothing of the damaged file is lost.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
+#include "settings/registry_hive.h"
+
+namespace vistaro {
+
+// Receives one complete message per fault of the hive file (no line end).
+using RegistryErrorSink = std::function<void(std::string_view message)>;
+
+// The hive's path from the environment's values (empty means unset): `registry`
+// (VISTARO_REGISTRY) as given, else `xdg_config_home`/vistaro/registry.reg when that is an
+// absolute path, else `home`/.config/vistaro/registry.reg. Empty when none applies.
+std::string HivePathFrom(std::string_view registry, std::string_view xdg_config_home,
+                         std::string_view home);
+// HivePathFrom applied to this process's environment; HOME falls back to the password database.
+std::string DefaultHivePath();
+
+struct HiveFileOptions {
+    // Where faults of the file go; by default standard error, prefixed "vistaro: ".
+    RegistryErrorSink error_sink;
+    // Called during a save once the temporary file is written and synced, before it is renamed
+    // over the hive. Tests stop or kill the process here to play a crash in mid-save.
+    std::function<void(const std::string& temporary_path)> before_rename;
+};
+
+class HiveFileRegistry final : public Registry {
+public:
+    // `path` is the hive file; a relative path is taken from the current folder now. An empty
+    // path (no home known) gives a registry whose every CreateKey fails with IoError.
+    explicit HiveFileRegistry(std::string path, HiveFileOptions options = {});
+    // Writes out what is still pending, reporting failures to the sink.
+    ~HiveFileRegistry() override;
+    HiveFileRegistry(const HiveFileRegistry&) = delete;
+    HiveFileRegistry& operator=(const HiveFileRegistry&) = delete;
+
+    RegStatus CreateKey(std::string_view path, RegKey& key) override;
+    RegValueInfo QueryValue(RegKey key, std::string_view name,
+                            std::span<std::uint8_t> data) override;
+    RegStatus SetValue(RegKey key, std::string_view name, RegType type,
+                       std::span<const std::uint8_t> data) override;
+    RegStatus CloseKey(RegKey key) override;
+    RegStatus Flush() override;
+
+    const std::string& path() const { return path_; }
+    // This process's view: the file as last read plus the pending changes.
+    const Hive& view() const { return view_; }
+    std::size_t pending_changes() const { return journal_.size(); }
+
+private:
+    // One change of this session, replayed onto the file's content at the next save.
+    struct Change {
+        std::string key;  // full hive path
+        bool set_value = false;  // false: the key was created
+        std::string name;
+        RegType type = RegType::None;
+        std::vector<std::uint8_t> data;
+    };
+    // What identifies one version of the file, to notice that another process replaced it.
+    struct FileStamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::timespec modified{};
+        bool operator==(const FileStamp&) const;
+    };
+    static FileStamp StampOf(const struct stat& st);
+    // Fills `stamp` from the file at `path` (a missing file is a stamp too); answers the errno
+    // of any other failure.
+    static int Stat(const std::string& path, FileStamp& stamp);
+    enum class ReadResult : std::uint8_t { Ok, Missing, Damaged, Failed };
+
+    void Report(const std::string& message) const;
+    void RefreshIfChanged();
+    ReadResult ReadFile(Hive& hive, std::string& bytes, FileStamp& stamp, HiveError& error) const;
+    // Renames the damaged hive aside and reports it; the lock must be held.
+    bool MoveAsideLocked(const HiveError& error, std::string_view consequence);
+    void RebuildView();
+    static void Apply(Hive& hive, const Change& change);
+    RegStatus WriteAtomically(const std::string& text);
+    std::string FullPath(std::string_view path) const;
+    const std::string* OpenPath(RegKey key) const;
+
+    std::string path_;
+    HiveFileOptions options_;
+    Hive file_;  // the file's content as last read (or written) by us
+    FileStamp stamp_;
+    Hive view_;  // file_ with journal_ applied
+    std::vector<Change> journal_;
+    std::map<std::uint32_t, std::string> open_;  // handle -> full hive path
+    std::uint32_t next_handle_ = 1;
+};
+
+}  // namespace vistaro
