@@ -12,9 +12,8 @@ namespace {
 
 constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kHeader4 = "REGEDIT4";
-// Exported files keep every line within 80 columns; long hex values continue on lines that
-// start with two spaces.
-constexpr std::size_t kColumns = 80;
+// Long hex values continue on lines that start with two spaces.
+constexpr std::size_t kWrapColumn = 77;
 constexpr std::string_view kContinuationIndent = "  ";
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
@@ -135,19 +134,20 @@ std::string FormatValue(const HiveValue& value) {
         bytes = value.data;
     }
     line += TypeTag(value.type);
+    // Regedit's rule: after a byte and its comma, a line that has reached 77 columns ends in a
+    // backslash; lines thus stay within 80 columns.
     std::size_t column = Columns(line);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const bool last = i + 1 == bytes.size();
-        const std::size_t width = last ? 2 : 4;  // a byte that is not last needs room for '\'
-        if (column + width > kColumns && column > kContinuationIndent.size()) {
+        line += kHexDigits[bytes[i] >> 4];
+        line += kHexDigits[bytes[i] & 0xF];
+        if (i + 1 == bytes.size()) break;
+        line += ',';
+        column += 3;
+        if (column >= kWrapColumn) {
             line += "\\\n";
             line += kContinuationIndent;
             column = kContinuationIndent.size();
         }
-        line += kHexDigits[bytes[i] >> 4];
-        line += kHexDigits[bytes[i] & 0xF];
-        if (!last) line += ',';
-        column += last ? 2 : 3;
     }
     return line;
 }
@@ -367,7 +367,8 @@ private:
     }
 
     // Where comments and blank lines go: the current key; before the first key header, the
-    // lines after the file header; after a deletion, the last key.
+    // lines after the file header; after a deletion, the last key (blank lines there only
+    // separated the deletion and are dropped).
     void KeepLine(std::string_view line) {
         if (current_ != nullptr) {
             Insert(HiveKey::Item{false, {}, std::string(line)});
@@ -377,7 +378,7 @@ private:
             // follows every file header.
             if (merging_ && IsBlank(line) && !preamble.empty() && IsBlank(preamble.back())) return;
             preamble.emplace_back(line);
-        } else {
+        } else if (!IsBlank(line)) {
             hive_.keys_.back().AppendLine(std::string(line));
         }
     }
@@ -624,23 +625,27 @@ std::optional<Hive> ParseHive(std::span<const std::uint8_t> bytes, HiveError& er
 // --- writing ---
 
 std::string SerializeHive(const Hive& hive) {
-    std::string out(kHeader5);
-    out += '\n';
-    bool after_blank = false;
-    const auto put = [&](std::string_view line) {
+    std::string out;
+    // A key header follows a blank line or a comment (which then belongs to it), never
+    // directly a value or the file header.
+    bool separate = false;
+    const auto put = [&](std::string_view line, bool content) {
         out += line;
         out += '\n';
-        after_blank = IsBlank(line);
+        separate = content;
     };
-    for (const std::string& line : hive.preamble_) put(line);
+    put(kHeader5, true);
+    for (const std::string& line : hive.preamble_) put(line, false);
     for (const HiveKey& key : hive.keys_) {
-        if (!after_blank) put("");
-        put("[" + key.Path() + "]");
+        if (separate) put("", false);
+        put("[" + key.Path() + "]", true);
         for (const HiveKey::Item& item : key.items_) {
-            if (item.is_value && item.text.empty()) {
-                put(FormatValue(item.value));
+            if (!item.is_value) {
+                put(item.text, false);
+            } else if (item.text.empty()) {
+                put(FormatValue(item.value), true);
             } else {
-                put(item.text);
+                put(item.text, true);
             }
         }
     }
