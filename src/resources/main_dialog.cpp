@@ -1,0 +1,46 @@
+#include "resources/main_dialog.h"
+
+#include <array>
+
+namespace vistaro {
+namespace {
+
+constexpr std::uint32_t kEditStyle = kReadOnly | kAutoHScroll;
+constexpr std::uint32_t kSliderStyle = kVertical | kNoTicks | kHidden;
+
+// Every control is placed by the layout before it is shown; the template's places are unused.
+constexpr std::array kMainControls{
+    ControlTemplate{IDC_ZOOMIN, ControlKind::PushButton, "ZOOMIN", kBitmapButton, {}},
+    ControlTemplate{IDC_ZOOMOUT, ControlKind::PushButton, "ZOOM OUT", kBitmapButton, {}},
+    ControlTemplate{IDC_ZOOM_GROUP, ControlKind::GroupBox, "Zoom", kStyleNone, {}},
+    ControlTemplate{IDC_BRIGHTNESS_GROUP, ControlKind::GroupBox, "Brightness", kStyleNone, {}},
+    ControlTemplate{IDC_IRIS, ControlKind::PushButton, "IRIS", kBitmapButton, {}},
+    ControlTemplate{IDC_DARKER, ControlKind::PushButton, "DARKER", kBitmapButton, {}},
+    ControlTemplate{IDC_SUBJECT_DISTANCE_LABEL, ControlKind::StaticText, "Subject Distance", kStyleNone, {}},
+    ControlTemplate{IDC_SUBJECT_DISTANCE, ControlKind::Edit, "", kEditStyle, {}},
+    ControlTemplate{IDC_FLASH_GROUP, ControlKind::GroupBox, "Use Flash", kStyleNone, {}},
+    ControlTemplate{IDC_FLASH_OFF, ControlKind::RadioButton, "Flash Off", kAutoRadio | kGroupStart, {}},
+    ControlTemplate{IDC_FLASH_ON, ControlKind::RadioButton, "Flash On", kAutoRadio, {}},
+    ControlTemplate{IDC_PREVIEW_GROUP, ControlKind::GroupBox, "Preview Capture", kStyleNone, {}},
+    ControlTemplate{IDC_PREVIEW_NO, ControlKind::RadioButton, "No", kAutoRadio | kGroupStart, {}},
+    ControlTemplate{IDC_PREVIEW_YES, ControlKind::RadioButton, "Yes", kAutoRadio, {}},
+    ControlTemplate{IDC_CAPTURE, ControlKind::PushButton, "&CAPTURE", kDefaultButton, {}},
+    ControlTemplate{IDC_DONT_SAVE, ControlKind::PushButton, "Don't Save", kHidden, {}},
+    ControlTemplate{IDC_SAVE, ControlKind::PushButton, "Save", kHidden, {}},
+    ControlTemplate{IDC_ADJUST, ControlKind::PushButton, "&Adjust", kStyleNone, {}},
+    ControlTemplate{IDC_AUTO_WHITE, ControlKind::PushButton, "Auto White Adjust", kStyleNone, {}},
+    ControlTemplate{IDC_COLOR_GROUP, ControlKind::GroupBox, "Color Adjust", kHidden, {}},
+    ControlTemplate{IDC_RED_LABEL, ControlKind::StaticText, "Red", kHidden, {}},
+    ControlTemplate{IDC_BLUE_LABEL, ControlKind::StaticText, "Blue", kHidden, {}},
+    ControlTemplate{IDC_RED_SLIDER, ControlKind::TrackBar, "Slider1", kSliderStyle, {}},
+    ControlTemplate{IDC_BLUE_SLIDER, ControlKind::TrackBar, "Slider1", kSliderStyle, {}},
+    ControlTemplate{IDC_RED_EDIT, ControlKind::Edit, "", kEditStyle | kHidden, {}},
+    ControlTemplate{IDC_BLUE_EDIT, ControlKind::Edit, "", kEditStyle | kHidden, {}},
+    ControlTemplate{IDC_COLOR_DEFAULT, ControlKind::PushButton, "Default", kHidden, {}},
+};
+
+}  // namespace
+
+const DialogTemplate kMainDialogTemplate{IDD_MAIN, "Vistaro", {606, 695}, kMainControls};
+
+}  // namespace vistaro

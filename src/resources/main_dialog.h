@@ -1,0 +1,43 @@
+// Dialog 102: the main window's controls, by number.
+#pragma once
+
+#include "ui/dialog.h"
+
+namespace vistaro {
+
+inline constexpr int IDD_MAIN = 102;
+
+enum MainControl : int {
+    IDC_ZOOMIN = 1004,
+    IDC_ZOOMOUT = 1006,
+    IDC_ZOOM_GROUP = 1093,
+    IDC_BRIGHTNESS_GROUP = 1095,
+    IDC_IRIS = 1008,
+    IDC_DARKER = 1007,
+    IDC_SUBJECT_DISTANCE_LABEL = 1096,
+    IDC_SUBJECT_DISTANCE = 1033,
+    IDC_FLASH_GROUP = 1097,
+    IDC_FLASH_OFF = 1026,
+    IDC_FLASH_ON = 1027,
+    IDC_PREVIEW_GROUP = 1098,
+    IDC_PREVIEW_NO = 1030,
+    IDC_PREVIEW_YES = 1031,
+    IDC_CAPTURE = 1023,
+    IDC_DONT_SAVE = 1028,
+    IDC_SAVE = 1029,
+    IDC_ADJUST = 1044,
+    IDC_AUTO_WHITE = 1206,
+    IDC_COLOR_GROUP = 1200,
+    IDC_RED_LABEL = 1203,
+    IDC_BLUE_LABEL = 1204,
+    IDC_RED_SLIDER = 1198,
+    IDC_BLUE_SLIDER = 1199,
+    IDC_RED_EDIT = 1201,
+    IDC_BLUE_EDIT = 1202,
+    IDC_COLOR_DEFAULT = 1171,
+    IDC_PREVIEW_WINDOW = 76,  // the live picture, added at run time
+};
+
+extern const DialogTemplate kMainDialogTemplate;
+
+}  // namespace vistaro

@@ -1,0 +1,78 @@
+// The persisted settings of the station: the working copy the main dialog holds as its m_
+// members, one set per camera type, loaded once at start-up and saved at close.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vistaro {
+
+struct SettingsRecord {
+    // Texts (at most 254 bytes of UTF-8 each).
+    std::string m_JPGFileName;
+    std::string m_Path;
+    std::string m_PassWord;  // "None", empty, or a password hash; never a clear password
+
+    // Numbers, in load order.
+    std::int32_t m_ZoomPosition = 0;
+    std::int32_t m_AutoFocus = 0;
+    std::int32_t m_DefaultSharpness = 0;
+    std::int32_t m_DefaultRedPreviewOffset = 0;
+    std::int32_t m_DefaultBluePreviewOffset = 0;
+    std::int32_t m_DefaultRedFlashOffset = 0;
+    std::int32_t m_DefaultBlueFlashOffset = 0;
+    std::int32_t m_DefaultChromaPreviewLevel = 0;
+    std::int32_t m_DefaultChromaFlashLevel = 0;
+    std::int32_t m_DefaultAperature = 0;
+    std::int32_t m_DefaultFlashDelay = 0;
+    std::int32_t m_ChromaLevel = 0;
+    std::int32_t m_FlashChromaLevel = 0;
+    std::int32_t m_Top = 0;
+    std::int32_t m_Left = 0;
+    std::int32_t m_FlashIrisLevel = 0;
+    std::int32_t m_PreviewCapture = -1;  // data-bound to the "No"/"Yes" radio pair
+    std::int32_t m_FlashCapture = -1;    // data-bound to the "Flash Off"/"Flash On" radio pair
+    std::int32_t m_Sharpness = 0;
+    std::int32_t m_RedPreviewOffset = 0;
+    std::int32_t m_RedFlashOffset = 0;
+    std::int32_t m_BluePreviewOffset = 0;
+    std::int32_t m_BlueFlashOffset = 0;
+    std::int32_t m_Brightness = 0;
+    std::int32_t m_Contrast = 0;
+    std::int32_t m_Aperature = 0;
+    std::int32_t m_PTZSpeed = 0;
+    std::int32_t m_CompressionLevel = 0;
+    std::int32_t m_CropSelect = 0;
+    std::int32_t m_LiveCapture = 0;
+    std::int32_t m_ZoomAutoPosition = 0;
+    std::int32_t m_AutoPositionEnabled = 0;
+    std::int32_t m_CalibrationError = 0;
+    std::int32_t m_PanReverse = 0;
+    std::int32_t m_TiltReverse = 0;
+    std::int32_t m_XCenterOffset = 0;
+    std::int32_t m_YCenterOffset = 0;
+    std::int32_t m_LockZoom = 0;
+    std::uint8_t m_LockIris = 0;
+    std::int32_t m_AutoWhite = 0;
+    std::uint8_t m_RedLockGain = 0;
+    std::uint8_t m_BlueLockGain = 0;
+    std::int32_t m_FlashColorCorrection = 0;
+    std::int8_t m_RedFlashCorrection = 0;
+    std::int8_t m_BlueFlashCorrection = 0;
+    std::int8_t m_RedLiveCorrection = 0;
+    std::int8_t m_BlueLiveCorrection = 0;
+    std::int32_t m_ColorCorrectionLock = 0;
+    std::int32_t m_CaptureType = 0;
+    std::int32_t m_CompressionFactor = 0;
+    std::int32_t m_SaveFileType = 0;
+    std::int32_t m_HorizontalDPI = 0;
+    std::int32_t m_VerticalDPI = 0;
+    std::int32_t m_RotationAngle = 0;
+    std::int32_t m_CropWidth = 0;
+    std::int32_t m_CropHeight = 0;
+
+    // Saved ("FlashDelay") but never loaded.
+    std::int32_t m_FlashDelay = 0;
+};
+
+}  // namespace vistaro

@@ -1,0 +1,263 @@
+#include "ui/dialog.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/toolkit.h"
+
+namespace vistaro {
+namespace {
+
+const ControlState kNoControlState{};
+
+bool ParseInt(const std::string& text, int& value) {
+    // Leading and trailing blanks are allowed, as the platform's number exchange allows them.
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    const auto last = text.find_last_not_of(" \t");
+    const char* begin = text.data() + first;
+    const char* end = text.data() + last + 1;
+    if (*begin == '+') ++begin;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    return ec == std::errc{} && ptr == end;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- data exchange
+
+void DataExchange::Fail(int id, std::string message) {
+    failed_ = true;
+    failedControl_ = id;
+    failMessage_ = std::move(message);
+}
+
+void DataExchange::Text(int id, std::string& value, std::size_t maxChars) {
+    if (failed_) return;
+    if (!collect_) {
+        dialog_.SetText(id, value);
+        return;
+    }
+    const std::string& text = dialog_.Text(id);
+    if (maxChars != 0 && text.size() > maxChars) {
+        Fail(id, "Please enter no more than " + std::to_string(maxChars) + " characters.");
+        return;
+    }
+    value = text;
+}
+
+void DataExchange::Int(int id, int& value) {
+    if (failed_) return;
+    if (!collect_) {
+        dialog_.SetText(id, std::to_string(value));
+        return;
+    }
+    int parsed = 0;
+    if (!ParseInt(dialog_.Text(id), parsed)) {
+        Fail(id, "Please enter an integer.");
+        return;
+    }
+    value = parsed;
+}
+
+void DataExchange::IntRange(int id, int& value, int min, int max) {
+    if (failed_) return;
+    if (!collect_) {
+        dialog_.SetText(id, std::to_string(value));
+        return;
+    }
+    int parsed = 0;
+    if (!ParseInt(dialog_.Text(id), parsed) || parsed < min || parsed > max) {
+        Fail(id, "Please enter an integer between " + std::to_string(min) + " and " +
+                     std::to_string(max) + ".");
+        return;
+    }
+    value = parsed;
+}
+
+void DataExchange::Radio(int first, int& value) {
+    if (failed_) return;
+    // The group runs from `first` over the following radio buttons up to the next group start.
+    const std::vector<int>& ids = dialog_.ControlIds();
+    auto it = std::find(ids.begin(), ids.end(), first);
+    std::vector<int> group;
+    for (; it != ids.end(); ++it) {
+        const ControlState& c = dialog_.Control(*it);
+        if (c.source->kind != ControlKind::RadioButton) break;
+        if (!group.empty() && (c.source->style & kGroupStart)) break;
+        group.push_back(*it);
+    }
+    if (!collect_) {
+        for (std::size_t i = 0; i < group.size(); ++i)
+            dialog_.SetChecked(group[i], static_cast<int>(i) == value ? 1 : 0);
+        return;
+    }
+    value = -1;
+    for (std::size_t i = 0; i < group.size(); ++i)
+        if (dialog_.Checked(group[i]) != 0) value = static_cast<int>(i);
+}
+
+void DataExchange::Check(int id, int& value) {
+    if (failed_) return;
+    if (!collect_)
+        dialog_.SetChecked(id, value);
+    else
+        value = dialog_.Checked(id);
+}
+
+void DataExchange::TrackBarPosition(int id, int& value) {
+    if (failed_) return;
+    if (!collect_)
+        dialog_.SetPosition(id, value);
+    else
+        value = dialog_.Control(id).position;
+}
+
+// ---------------------------------------------------------------- dialog
+
+Dialog::Dialog(const DialogTemplate& source, Toolkit& toolkit)
+    : source_(source), toolkit_(toolkit), caption_(source.caption) {
+    for (const ControlTemplate& t : source.controls) {
+        ControlState state;
+        state.source = &t;
+        state.text = std::string(t.text);
+        state.visible = (t.style & kHidden) == 0;
+        state.enabled = (t.style & kDisabled) == 0;
+        state.rect = t.rect;
+        controls_[t.id] = std::move(state);
+        order_.push_back(t.id);
+    }
+}
+
+void Dialog::SetCaption(std::string caption) {
+    caption_ = std::move(caption);
+    if (observer_ != nullptr) observer_->CaptionChanged();
+}
+
+const ControlState& Dialog::Control(int id) const {
+    const auto it = controls_.find(id);
+    return it == controls_.end() ? kNoControlState : it->second;
+}
+
+ControlState& Dialog::Mutable(int id) { return controls_.at(id); }
+
+void Dialog::Changed(int id) {
+    if (observer_ != nullptr) observer_->ControlChanged(id);
+}
+
+// Calls on an identifier the dialog does not contain do nothing, as on the original platform.
+#define VISTARO_CONTROL_OR_RETURN(id)      \
+    const auto found = controls_.find(id); \
+    if (found == controls_.end()) return;  \
+    ControlState& c = found->second
+
+void Dialog::SetText(int id, std::string text) {
+    VISTARO_CONTROL_OR_RETURN(id);
+    if (c.text == text) return;
+    c.text = std::move(text);
+    Changed(id);
+}
+
+void Dialog::SetChecked(int id, int checked) {
+    VISTARO_CONTROL_OR_RETURN(id);
+    if (c.checked == checked) return;
+    c.checked = checked;
+    Changed(id);
+}
+
+void Dialog::CheckRadioButton(int first, int last, int id) {
+    for (int other : order_)
+        if (other >= first && other <= last) SetChecked(other, other == id ? 1 : 0);
+}
+
+void Dialog::Show(int id, bool visible) {
+    VISTARO_CONTROL_OR_RETURN(id);
+    if (c.visible == visible) return;
+    c.visible = visible;
+    Changed(id);
+}
+
+void Dialog::Enable(int id, bool enabled) {
+    VISTARO_CONTROL_OR_RETURN(id);
+    if (c.enabled == enabled) return;
+    c.enabled = enabled;
+    Changed(id);
+}
+
+void Dialog::Place(int id, Rect rect) {
+    VISTARO_CONTROL_OR_RETURN(id);
+    if (c.rect == rect) return;
+    c.rect = rect;
+    Changed(id);
+}
+
+void Dialog::MoveTo(int id, Point topLeft) {
+    VISTARO_CONTROL_OR_RETURN(id);
+    Place(id, {topLeft.x, topLeft.y, c.rect.width, c.rect.height});
+}
+
+void Dialog::SetRange(int id, int min, int max) {
+    VISTARO_CONTROL_OR_RETURN(id);
+    c.rangeMin = min;
+    c.rangeMax = max;
+    c.position = std::clamp(c.position, std::min(min, max), std::max(min, max));
+    Changed(id);
+}
+
+void Dialog::SetPosition(int id, int position) {
+    VISTARO_CONTROL_OR_RETURN(id);
+    position = std::clamp(position, std::min(c.rangeMin, c.rangeMax), std::max(c.rangeMin, c.rangeMax));
+    if (c.position == position) return;
+    c.position = position;
+    Changed(id);
+}
+
+void Dialog::SetImage(int id, int bitmapId) {
+    VISTARO_CONTROL_OR_RETURN(id);
+    c.image = bitmapId;
+    Changed(id);
+}
+
+#undef VISTARO_CONTROL_OR_RETURN
+
+bool Dialog::UpdateData(bool collect) {
+    DataExchange exchange(*this, collect);
+    DoDataExchange(exchange);
+    if (!exchange.failed()) return true;
+    toolkit_.MessageBox(this, exchange.failMessage(), caption_, MbButtons::Ok, MbIcon::Warning);
+    toolkit_.SetFocus(*this, exchange.failedControl());
+    return false;
+}
+
+void Dialog::OnCommand(int id) {
+    const auto it = handlers_.find(id);
+    if (it != handlers_.end()) it->second();
+}
+
+void Dialog::Click(int id) {
+    const auto found = controls_.find(id);
+    if (found == controls_.end() || !found->second.enabled || !found->second.visible) return;
+    const ControlTemplate& t = *found->second.source;
+    if (t.kind == ControlKind::RadioButton && (t.style & kAutoRadio)) {
+        // An automatic radio button clears the other buttons of its group.
+        auto it = std::find(order_.begin(), order_.end(), id);
+        while (it != order_.begin() && !(Control(*it).source->style & kGroupStart) &&
+               Control(*std::prev(it)).source->kind == ControlKind::RadioButton)
+            --it;
+        for (bool first = true; it != order_.end(); ++it, first = false) {
+            const ControlState& c = Control(*it);
+            if (c.source->kind != ControlKind::RadioButton || (!first && (c.source->style & kGroupStart)))
+                break;
+            SetChecked(*it, *it == id ? 1 : 0);
+        }
+    } else if (t.kind == ControlKind::CheckBox && (t.style & kAutoCheck)) {
+        SetChecked(id, found->second.checked ? 0 : 1);
+    }
+    OnCommand(id);
+}
+
+void Dialog::UserEdit(int id, std::string text) { SetText(id, std::move(text)); }
+
+void Dialog::UserTrack(int id, int position) { SetPosition(id, position); }
+
+}  // namespace vistaro

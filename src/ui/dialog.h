@@ -1,0 +1,195 @@
+// The dialog model: the station's windows are dialogs whose controls are known by number.
+//
+// A dialog is built from a template (src/resources) into live control state. Handlers bind to
+// control numbers; DoDataExchange moves members to controls (refresh) and back (collect) with
+// the number and range checks the behaviour needs. A front end renders the state generically
+// and feeds user input back in as events; tests drive the same events without any toolkit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/geometry.h"
+
+namespace vistaro {
+
+class Toolkit;
+
+enum class ControlKind : std::uint8_t {
+    PushButton,
+    GroupBox,
+    StaticText,
+    Edit,
+    RadioButton,
+    CheckBox,
+    TrackBar,
+    UpDown,
+    ComboBox,
+    Picture,  // an icon or bitmap shown as it is
+};
+
+// Style bits of a control template.
+enum ControlStyle : std::uint32_t {
+    kStyleNone = 0,
+    kDefaultButton = 1u << 0,  // the button Enter presses
+    kBitmapButton = 1u << 1,   // shows an image instead of its text
+    kReadOnly = 1u << 2,
+    kAutoHScroll = 1u << 3,
+    kAutoRadio = 1u << 4,  // checks itself and clears its group when clicked
+    kGroupStart = 1u << 5,  // first control of a radio group
+    kHidden = 1u << 6,      // not visible at first
+    kDisabled = 1u << 7,    // disabled at first
+    kVertical = 1u << 8,    // track bar or up-down orientation
+    kNoTicks = 1u << 9,
+    kPassword = 1u << 10,  // edit that shows no text
+    kNumber = 1u << 11,    // edit that takes digits only
+    kAutoCheck = 1u << 12,  // check box that toggles itself
+    kMultiLine = 1u << 13,
+};
+
+struct ControlTemplate {
+    int id;
+    ControlKind kind;
+    std::string_view text;
+    std::uint32_t style;
+    Rect rect;  // the template's own place; most station controls are placed at run time
+};
+
+struct DialogTemplate {
+    int id;
+    std::string_view caption;
+    Size clientSize;
+    std::span<const ControlTemplate> controls;
+};
+
+struct ControlState {
+    const ControlTemplate* source = nullptr;
+    std::string text;
+    int checked = 0;  // radio buttons and check boxes
+    bool enabled = true;
+    bool visible = true;
+    Rect rect;
+    int rangeMin = 0, rangeMax = 100, position = 0;  // track bars and up-downs
+    int image = 0;  // bitmap resource shown by a bitmap button; 0 none
+};
+
+// Sees every change of a dialog's state, so that a front end can mirror it.
+class DialogObserver {
+public:
+    virtual ~DialogObserver() = default;
+    virtual void ControlChanged(int id) = 0;
+    virtual void CaptionChanged() = 0;
+};
+
+class Dialog;
+
+// One direction of a data exchange: refresh (members to controls) or collect (controls to
+// members, with checks). A failed check stops the collect and names the control.
+class DataExchange {
+public:
+    DataExchange(Dialog& dialog, bool collect) : dialog_(dialog), collect_(collect) {}
+    bool collecting() const { return collect_; }
+    bool failed() const { return failed_; }
+    int failedControl() const { return failedControl_; }
+    const std::string& failMessage() const { return failMessage_; }
+
+    void Text(int id, std::string& value, std::size_t maxChars = 0);
+    void Int(int id, int& value);
+    void IntRange(int id, int& value, int min, int max);
+    // The index of the checked button of the radio group that starts at `first`; -1 for none.
+    void Radio(int first, int& value);
+    void Check(int id, int& value);
+    void TrackBarPosition(int id, int& value);
+
+private:
+    void Fail(int id, std::string message);
+
+    Dialog& dialog_;
+    bool collect_;
+    bool failed_ = false;
+    int failedControl_ = 0;
+    std::string failMessage_;
+};
+
+class Dialog {
+public:
+    Dialog(const DialogTemplate& source, Toolkit& toolkit);
+    virtual ~Dialog() = default;
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    const DialogTemplate& Template() const { return source_; }
+    Toolkit& toolkit() const { return toolkit_; }
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string caption);
+
+    // --- controls, as the handlers use them ---
+    bool Has(int id) const { return controls_.count(id) != 0; }
+    const ControlState& Control(int id) const;
+    // In template order.
+    const std::vector<int>& ControlIds() const { return order_; }
+
+    void SetText(int id, std::string text);
+    const std::string& Text(int id) const { return Control(id).text; }
+    void SetChecked(int id, int checked);
+    int Checked(int id) const { return Control(id).checked; }
+    // Checks `id` and clears the other buttons from `first` to `last`.
+    void CheckRadioButton(int first, int last, int id);
+    void Show(int id, bool visible);
+    void Enable(int id, bool enabled);
+    void Place(int id, Rect rect);
+    void MoveTo(int id, Point topLeft);
+    void SetRange(int id, int min, int max);
+    void SetPosition(int id, int position);
+    void SetImage(int id, int bitmapId);
+
+    // Runs DoDataExchange: refresh (false) or collect (true). A failed collect shows the
+    // platform's message box and answers false; the members keep what was collected so far.
+    bool UpdateData(bool collect);
+
+    // --- events, from the front end or from tests ---
+    // A command: a click on a button or radio button (after its automatic checking), or a menu
+    // or accelerator identifier. Unbound identifiers do nothing.
+    virtual void OnCommand(int id);
+    // A click on a control as the user makes it: automatic radio buttons and check boxes
+    // update themselves first, then the command is dispatched.
+    void Click(int id);
+    // The user typed into an edit, or moved a track bar; the state changes, nothing else.
+    void UserEdit(int id, std::string text);
+    void UserTrack(int id, int position);
+    // Keyboard, before the focused control sees it. True when the key was consumed.
+    virtual bool PreTranslateKey(bool down, int virtualKey, bool repeat) {
+        (void)down, (void)virtualKey, (void)repeat;
+        return false;
+    }
+    // A key-down that reached the dialog window itself.
+    virtual void OnKeyDown(int virtualKey) { (void)virtualKey; }
+    virtual void OnTimer(int timerId) { (void)timerId; }
+    virtual void OnVScroll(int id, int code, int position) { (void)id, (void)code, (void)position; }
+    virtual void OnClose() {}
+
+    void SetObserver(DialogObserver* observer) { observer_ = observer; }
+
+protected:
+    virtual void DoDataExchange(DataExchange& exchange) { (void)exchange; }
+    void Bind(int id, std::function<void()> handler) { handlers_[id] = std::move(handler); }
+
+private:
+    ControlState& Mutable(int id);
+    void Changed(int id);
+
+    const DialogTemplate& source_;
+    Toolkit& toolkit_;
+    std::string caption_;
+    std::map<int, ControlState> controls_;
+    std::vector<int> order_;
+    std::map<int, std::function<void()>> handlers_;
+    DialogObserver* observer_ = nullptr;
+};
+
+}  // namespace vistaro

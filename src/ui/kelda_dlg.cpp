@@ -1,0 +1,19 @@
+#include "ui/kelda_dlg.h"
+
+#include "resources/main_dialog.h"
+
+namespace vistaro {
+
+CKeldaDlg::CKeldaDlg(const StationPorts& ports)
+    : Dialog(kMainDialogTemplate, ports.toolkit),
+      link_(ports.link),
+      registry_(ports.registry),
+      clock_(ports.clock) {}
+
+void CKeldaDlg::DoDataExchange(DataExchange& exchange) {
+    exchange.Radio(IDC_PREVIEW_NO, m_PreviewCapture);
+    exchange.Text(IDC_SUBJECT_DISTANCE, m_SubjectDistance);
+    exchange.Radio(IDC_FLASH_OFF, m_FlashCapture);
+}
+
+}  // namespace vistaro
