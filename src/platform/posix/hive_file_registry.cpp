@@ -82,10 +82,15 @@ int MakeFolders(const std::string& folder, std::string& failed) {
     for (std::size_t end = 1; end <= folder.size(); ++end) {
         if (end != folder.size() && folder[end] != '/') continue;
         const std::string prefix = folder.substr(0, end);
-        if (::mkdir(prefix.c_str(), kFolderMode) != 0 && errno != EEXIST) {
-            failed = prefix;
-            return errno;
+        if (::mkdir(prefix.c_str(), kFolderMode) == 0) continue;
+        int error = errno;
+        if (error == EEXIST) {
+            struct stat st;
+            if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+            error = ENOTDIR;  // something else sits where the folder should be
         }
+        failed = prefix;
+        return error;
     }
     return 0;
 }

@@ -1,0 +1,436 @@
+// The hive file on disk: where it lives, when it is written, and that neither two stations
+// saving at once, nor a damaged file, nor a crash in the middle of a save loses a value.
+#include "platform/posix/hive_file_registry.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "settings/registry_hive.h"
+
+namespace vistaro {
+
+static void PrintTo(RegStatus status, std::ostream* out) { *out << ToString(status); }
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::string_view kVistaro = "Software\\Vistaro";
+constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00\n";
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "vistaro-hive-XXXXXX");
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const std::string& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+Hive ParseFile(const std::string& path) {
+    const std::string text = ReadText(path);
+    HiveError error;
+    std::optional<Hive> hive = ParseHive(
+        {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, error);
+    EXPECT_TRUE(hive.has_value()) << path << ": " << error.ToString();
+    return hive.value_or(Hive());
+}
+
+// The 4-byte number a hive holds, or -1 when it holds none under that name.
+std::int64_t DwordIn(const Hive& hive, std::string_view key, std::string_view name) {
+    const HiveKey* k = hive.FindKey("HKEY_CURRENT_USER\\" + std::string(key));
+    const HiveValue* v = k == nullptr ? nullptr : k->FindValue(name);
+    if (v == nullptr || v->data.size() != 4) return -1;
+    return v->data[0] | v->data[1] << 8 | v->data[2] << 16 | std::int64_t{v->data[3]} << 24;
+}
+
+std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename();
+        if (name.rfind(prefix, 0) == 0) found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+class HiveFileTest : public testing::Test {
+protected:
+    std::unique_ptr<HiveFileRegistry> Station(HiveFileOptions options = {}) {
+        options.error_sink = [this](std::string_view message) {
+            messages_.emplace_back(message);
+        };
+        return std::make_unique<HiveFileRegistry>(path_, std::move(options));
+    }
+
+    // One value written the way the settings code writes: open, set, close.
+    static RegStatus SaveDword(Registry& registry, std::string_view key, std::string_view name,
+                               std::uint32_t value) {
+        RegKey handle;
+        if (const RegStatus status = registry.CreateKey(key, handle); status != RegStatus::Ok) {
+            return status;
+        }
+        if (const RegStatus status = registry.SetDword(handle, name, value);
+            status != RegStatus::Ok) {
+            static_cast<void>(registry.CloseKey(handle));
+            return status;
+        }
+        return registry.CloseKey(handle);
+    }
+
+    static std::int64_t Query(Registry& registry, std::string_view key, std::string_view name) {
+        RegKey handle;
+        if (registry.CreateKey(key, handle) != RegStatus::Ok) return -2;
+        std::array<std::uint8_t, 4> data{};
+        const RegValueInfo info = registry.QueryValue(handle, name, data);
+        static_cast<void>(registry.CloseKey(handle));
+        if (info.status != RegStatus::Ok || info.size != 4) return -1;
+        return data[0] | data[1] << 8 | data[2] << 16 | std::int64_t{data[3]} << 24;
+    }
+
+    TempDir dir_;
+    std::string path_ = dir_.path() + "/registry.reg";
+    std::vector<std::string> messages_;
+};
+
+// --- where the hive lives ---
+
+TEST(HivePath, EnvironmentChoosesTheFile) {
+    struct Case {
+        const char* registry;
+        const char* xdg;
+        const char* home;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"/srv/desk2.reg", "/x", "/home/op", "/srv/desk2.reg"},
+        {"local.reg", "", "/home/op", "local.reg"},
+        {"", "/home/op/.cfg", "/home/op", "/home/op/.cfg/vistaro/registry.reg"},
+        {"", "/home/op/.cfg/", "/home/op", "/home/op/.cfg/vistaro/registry.reg"},
+        {"", "relative/cfg", "/home/op", "/home/op/.config/vistaro/registry.reg"},
+        {"", "", "/home/op", "/home/op/.config/vistaro/registry.reg"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HivePathFrom(c.registry, c.xdg, c.home), c.path)
+            << c.registry << " | " << c.xdg << " | " << c.home;
+    }
+}
+
+TEST(HivePath, DefaultReadsThisProcessEnvironment) {
+    const char* saved = std::getenv("VISTARO_REGISTRY");
+    const std::string before = saved == nullptr ? "" : saved;
+    ::setenv("VISTARO_REGISTRY", "/tmp/station-under-test.reg", 1);
+    EXPECT_EQ(DefaultHivePath(), "/tmp/station-under-test.reg");
+    if (saved == nullptr) {
+        ::unsetenv("VISTARO_REGISTRY");
+    } else {
+        ::setenv("VISTARO_REGISTRY", before.c_str(), 1);
+    }
+}
+
+// --- when and how it is written ---
+
+TEST_F(HiveFileTest, FileIsWrittenWhenAKeyIsClosedNotPerValue) {
+    auto station = Station();
+    RegKey key;
+    ASSERT_EQ(station->CreateKey(kVistaro, key), RegStatus::Ok);
+    ASSERT_EQ(station->SetDword(key, "CropWidth", 480), RegStatus::Ok);
+    ASSERT_EQ(station->SetString(key, "Image Path", "C:\\Vistaro.JPG"), RegStatus::Ok);
+    EXPECT_FALSE(fs::exists(path_));
+    ASSERT_EQ(station->CloseKey(key), RegStatus::Ok);
+    EXPECT_EQ(ReadText(path_), std::string(kHeader) +
+                                   "\n[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
+                                   "\"CropWidth\"=dword:000001e0\n"
+                                   "\"Image Path\"=\"C:\\\\Vistaro.JPG\"\n");
+    EXPECT_EQ(station->pending_changes(), 0u);
+
+    // What is still pending when the registry goes is saved then.
+    ASSERT_EQ(station->CreateKey(kVistaro, key), RegStatus::Ok);
+    ASSERT_EQ(station->SetDword(key, "Top", 2), RegStatus::Ok);
+    station.reset();
+    EXPECT_EQ(DwordIn(ParseFile(path_), kVistaro, "Top"), 2);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(HiveFileTest, MissingFoldersAreCreatedPrivate) {
+    path_ = dir_.path() + "/config/vistaro/registry.reg";
+    auto station = Station();
+    ASSERT_EQ(SaveDword(*station, kVistaro, "Brightness", 124), RegStatus::Ok);
+    for (const std::string& folder : {dir_.path() + "/config", dir_.path() + "/config/vistaro"}) {
+        struct stat st;
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(HiveFileTest, AnUnchangedHiveIsNotRewritten) {
+    ASSERT_EQ(SaveDword(*Station(), kVistaro, "Brightness", 124), RegStatus::Ok);
+    struct stat before;
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+
+    // The next start writes back what it read, as the settings save does.
+    auto station = Station();
+    ASSERT_EQ(SaveDword(*station, kVistaro, "Brightness", 124), RegStatus::Ok);
+    RegKey key;
+    ASSERT_EQ(station->CreateKey(kVistaro, key), RegStatus::Ok);
+    ASSERT_EQ(station->CloseKey(key), RegStatus::Ok);
+    struct stat after;
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// --- several stations on one file ---
+
+TEST_F(HiveFileTest, TwoStationsSavingKeepEachOthersValues) {
+    WriteText(path_, std::string(kHeader) +
+                         "\n; desk 2\n[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
+                         "\"PassWord\"=\"None\"\n");
+    auto first = Station();
+    auto second = Station();
+    RegKey a, b, c;
+    ASSERT_EQ(first->CreateKey(kVistaro, a), RegStatus::Ok);
+    ASSERT_EQ(second->CreateKey(kVistaro, b), RegStatus::Ok);
+    ASSERT_EQ(second->CreateKey("Software\\VistaroC", c), RegStatus::Ok);
+    ASSERT_EQ(first->SetDword(a, "CropWidth", 480), RegStatus::Ok);
+    ASSERT_EQ(second->SetString(b, "PassWord", "1234"), RegStatus::Ok);
+    ASSERT_EQ(second->SetDword(c, "Brightness", 100), RegStatus::Ok);
+    ASSERT_EQ(first->SetDword(a, "Top", 10), RegStatus::Ok);
+    ASSERT_EQ(second->SetDword(b, "Top", 20), RegStatus::Ok);
+    // Meanwhile somebody edits the file by hand.
+    WriteText(path_, ReadText(path_) + "\n[HKEY_CURRENT_USER\\Software\\Other]\n\"X\"=dword:7\n");
+
+    ASSERT_EQ(first->CloseKey(a), RegStatus::Ok);
+    ASSERT_EQ(second->CloseKey(b), RegStatus::Ok);
+    ASSERT_EQ(second->CloseKey(c), RegStatus::Ok);
+
+    const Hive hive = ParseFile(path_);
+    EXPECT_EQ(DwordIn(hive, kVistaro, "CropWidth"), 480);
+    EXPECT_EQ(DwordIn(hive, "Software\\VistaroC", "Brightness"), 100);
+    EXPECT_EQ(DwordIn(hive, kVistaro, "Top"), 20);  // the later save wins
+    EXPECT_EQ(DwordIn(hive, "Software\\Other", "X"), 7);
+    EXPECT_EQ(hive.FindKey("HKEY_CURRENT_USER\\Software\\Vistaro")->FindValue("PassWord")->data,
+              (Bytes{'1', '2', '3', '4', 0}));
+    EXPECT_NE(ReadText(path_).find("; desk 2\n"), std::string::npos);
+    // And each station now reads what the other saved.
+    EXPECT_EQ(Query(*first, "Software\\VistaroC", "Brightness"), 100);
+    EXPECT_EQ(Query(*second, kVistaro, "CropWidth"), 480);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(HiveFileTest, StationsSavingAtTheSameTimeLoseNothing) {
+    constexpr int kStations = 3;
+    constexpr int kSaves = 20;
+    std::vector<pid_t> children;
+    for (int s = 0; s < kStations; ++s) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            {
+                HiveFileRegistry station(path_);
+                for (int i = 0; i < kSaves; ++i) {
+                    const std::string name = "s" + std::to_string(s) + "-" + std::to_string(i);
+                    if (SaveDword(station, kVistaro, name, static_cast<std::uint32_t>(i)) !=
+                        RegStatus::Ok) {
+                        ++failures;
+                    }
+                }
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const Hive hive = ParseFile(path_);
+    for (int s = 0; s < kStations; ++s) {
+        for (int i = 0; i < kSaves; ++i) {
+            EXPECT_EQ(DwordIn(hive, kVistaro, "s" + std::to_string(s) + "-" + std::to_string(i)), i);
+        }
+    }
+    EXPECT_TRUE(FilesStartingWith(dir_.path(), "registry.reg.damaged").empty());
+}
+
+// --- damage ---
+
+TEST_F(HiveFileTest, DamagedFileIsMovedAsideReportedAndDefaultsUsed) {
+    const std::string damaged = std::string(kHeader) +
+                                "\n[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
+                                "\"CropWidth\"=dword:1e0\n"
+                                "\"Crop";  // cut off in the middle
+    WriteText(path_, damaged);
+    auto station = Station();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find(path_), std::string::npos) << messages_[0];
+    EXPECT_NE(messages_[0].find("line 5: missing closing quote"), std::string::npos)
+        << messages_[0];
+    EXPECT_NE(messages_[0].find("starting from the defaults"), std::string::npos) << messages_[0];
+
+    const std::vector<std::string> aside = FilesStartingWith(dir_.path(), "registry.reg.damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::regex_match(fs::path(aside[0]).filename().string(),
+                                 std::regex(R"(registry\.reg\.damaged-\d{8}T\d{6})")))
+        << aside[0];
+    EXPECT_NE(messages_[0].find(aside[0]), std::string::npos) << messages_[0];
+    EXPECT_EQ(ReadText(aside[0]), damaged);
+    EXPECT_FALSE(fs::exists(path_));
+    EXPECT_EQ(Query(*station, kVistaro, "CropWidth"), -1);
+
+    // The station goes on with a good file; a second damage in the same second is kept too.
+    ASSERT_EQ(SaveDword(*station, kVistaro, "CropWidth", 635), RegStatus::Ok);
+    EXPECT_EQ(DwordIn(ParseFile(path_), kVistaro, "CropWidth"), 635);
+    WriteText(path_, "garbage\n");
+    Station();
+    EXPECT_EQ(FilesStartingWith(dir_.path(), "registry.reg.damaged-").size(), 2u);
+    EXPECT_EQ(messages_.size(), 2u);
+}
+
+TEST_F(HiveFileTest, FileDamagedWhileRunningIsMovedAsideAtTheNextSave) {
+    ASSERT_EQ(SaveDword(*Station(), kVistaro, "Brightness", 124), RegStatus::Ok);
+    auto station = Station();
+    RegKey key;
+    ASSERT_EQ(station->CreateKey(kVistaro, key), RegStatus::Ok);
+    WriteText(path_, std::string_view("\xff\xfe\x00\xd8", 4));  // an unpaired surrogate
+    ASSERT_EQ(station->SetDword(key, "Contrast", 64), RegStatus::Ok);
+    ASSERT_EQ(station->CloseKey(key), RegStatus::Ok);
+
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("writing this station's copy"), std::string::npos) << messages_[0];
+    ASSERT_EQ(FilesStartingWith(dir_.path(), "registry.reg.damaged-").size(), 1u);
+    const Hive hive = ParseFile(path_);
+    EXPECT_EQ(DwordIn(hive, kVistaro, "Brightness"), 124);
+    EXPECT_EQ(DwordIn(hive, kVistaro, "Contrast"), 64);
+}
+
+// --- crash and I/O faults ---
+
+TEST_F(HiveFileTest, CrashBetweenWriteAndRenameLeavesTheOldFile) {
+    ASSERT_EQ(SaveDword(*Station(), kVistaro, "Old", 1), RegStatus::Ok);
+    const std::string before = ReadText(path_);
+
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(pipe_fds[0]);
+        HiveFileOptions options;
+        options.before_rename = [&](const std::string&) {
+            // Tell the parent where we are, then wait here, the lock held, to be killed.
+            const char ready = 'r';
+            static_cast<void>(::write(pipe_fds[1], &ready, 1));
+            while (true) ::pause();
+        };
+        HiveFileRegistry station(path_, options);
+        static_cast<void>(SaveDword(station, kVistaro, "New", 2));
+        ::_exit(3);  // never reached when the hook ran
+    }
+    ::close(pipe_fds[1]);
+    char ready = 0;
+    const ssize_t got = ::read(pipe_fds[0], &ready, 1);
+    ::close(pipe_fds[0]);
+    ASSERT_EQ(got, 1) << "the child did not reach the point between write and rename";
+
+    // Mid-save: the new content sits in the temporary file, the hive is untouched.
+    EXPECT_NE(ReadText(path_ + ".tmp").find("\"New\"=dword:00000002"), std::string::npos);
+    EXPECT_EQ(ReadText(path_), before);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_EQ(ReadText(path_), before);
+    auto station = Station();
+    EXPECT_EQ(Query(*station, kVistaro, "New"), -1);
+    // The dead station's lock went with it: the next save goes through.
+    ASSERT_EQ(SaveDword(*station, kVistaro, "After", 3), RegStatus::Ok);
+    const Hive hive = ParseFile(path_);
+    EXPECT_EQ(DwordIn(hive, kVistaro, "Old"), 1);
+    EXPECT_EQ(DwordIn(hive, kVistaro, "After"), 3);
+    EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(HiveFileTest, ChangesStayPendingWhileTheFileCannotBeWritten) {
+    // A plain file where the folder should be: nobody, not even root, can save there.
+    const std::string blocker = dir_.path() + "/config";
+    WriteText(blocker, "");
+    path_ = blocker + "/registry.reg";
+    auto station = Station();
+    RegKey key;
+    ASSERT_EQ(station->CreateKey(kVistaro, key), RegStatus::Ok);
+    ASSERT_EQ(station->SetDword(key, "Zoom Position", 340), RegStatus::Ok);
+    EXPECT_EQ(station->CloseKey(key), RegStatus::IoError);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("cannot create " + blocker), std::string::npos) << messages_[0];
+    EXPECT_NE(messages_[0].find("the changes stay pending"), std::string::npos) << messages_[0];
+    EXPECT_EQ(Query(*station, kVistaro, "Zoom Position"), 340);
+
+    fs::remove(blocker);
+    EXPECT_EQ(station->Flush(), RegStatus::Ok);
+    EXPECT_EQ(DwordIn(ParseFile(path_), kVistaro, "Zoom Position"), 340);
+}
+
+// --- a file exported on the original platform ---
+
+TEST_F(HiveFileTest, ExportFromTheOriginalPlatformIsUsedAndRewrittenAsUtf8) {
+    const std::string data = std::string(VISTARO_SOURCE_DIR) + "/tests/settings/data/";
+    fs::copy_file(data + "station_export.utf16.reg", path_);
+    auto station = Station();
+    EXPECT_EQ(Query(*station, kVistaro, "CropWidth"), 480);
+    RegKey key;
+    ASSERT_EQ(station->CreateKey(kVistaro, key), RegStatus::Ok);
+    std::array<std::uint8_t, 255> text{};
+    const RegValueInfo info = station->QueryValue(key, "image path", text);
+    ASSERT_EQ(info.status, RegStatus::Ok);
+    EXPECT_EQ(std::string(text.begin(), text.begin() + info.size),
+              std::string("C:\\Vistaro.JPG\0", 15));
+    ASSERT_EQ(station->SetDword(key, "CropWidth", 624), RegStatus::Ok);
+    ASSERT_EQ(station->CloseKey(key), RegStatus::Ok);
+
+    std::string expected = ReadText(data + "station_export.utf8.reg");
+    const std::string old_line = "\"CropWidth\"=dword:000001e0";
+    expected.replace(expected.find(old_line), old_line.size(), "\"CropWidth\"=dword:00000270");
+    EXPECT_EQ(ReadText(path_), expected);
+    EXPECT_TRUE(messages_.empty());
+}
+
+}  // namespace
+}  // namespace vistaro
