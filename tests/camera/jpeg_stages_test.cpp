@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
-#include <cstdio>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <optional>
 #include <random>
 #include <vector>
 
