@@ -72,17 +72,20 @@ RegValueInfo MemoryRegistry::QueryValue(RegKey key, std::string_view name,
     } else {
         info.status = RegStatus::NotFound;
     }
-    calls_.push_back(
-        Call{Op::QueryValue, path ? *path : std::string(), std::string(name), info.type, {},
-             info.status});
+    calls_.push_back(Call{Op::QueryValue,
+                          path ? *path : std::string(),
+                          std::string(name),
+                          info.type,
+                          {},
+                          info.status});
     return info;
 }
 
 RegStatus MemoryRegistry::SetValue(RegKey key, std::string_view name, RegType type,
                                    std::span<const std::uint8_t> data) {
     const std::string* path = OpenPath(key);
-    Call call{Op::SetValue, path ? *path : std::string(), std::string(name), type,
-              {data.begin(), data.end()}, RegStatus::Ok};
+    Call call{Op::SetValue, path ? *path : std::string(), std::string(name),
+              type,         {data.begin(), data.end()},   RegStatus::Ok};
     if (path == nullptr) {
         call.status = RegStatus::InvalidHandle;
     } else if (!IsValidValue(name, type, data)) {
@@ -107,8 +110,8 @@ RegStatus MemoryRegistry::CloseKey(RegKey key) {
 }
 
 RegStatus MemoryRegistry::Flush() {
-    return Record(Call{Op::Flush, {}, {}, RegType::None, {},
-                       fail_flush_ ? RegStatus::IoError : RegStatus::Ok});
+    return Record(Call{
+        Op::Flush, {}, {}, RegType::None, {}, fail_flush_ ? RegStatus::IoError : RegStatus::Ok});
 }
 
 void MemoryRegistry::Put(std::string_view path, std::string_view name, RegType type,
@@ -130,7 +133,9 @@ void MemoryRegistry::PutDword(std::string_view path, std::string_view name, std:
     Put(path, name, RegType::Dword, bytes);
 }
 
-void MemoryRegistry::PutKey(std::string_view path) { CreateKeyEntry(path); }
+void MemoryRegistry::PutKey(std::string_view path) {
+    CreateKeyEntry(path);
+}
 
 const MemoryRegistry::Value* MemoryRegistry::Find(std::string_view path,
                                                   std::string_view name) const {

@@ -22,7 +22,7 @@ public:
         std::vector<std::uint8_t> data;
     };
     struct Key {
-        std::string path;  // as first written
+        std::string path;           // as first written
         std::vector<Value> values;  // in the order they were first set
     };
 

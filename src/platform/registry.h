@@ -25,7 +25,7 @@ enum class RegType : std::uint32_t {
     Sz = 1,        // UTF-8 text, stored with its terminating NUL
     ExpandSz = 2,  // the same, with %VARIABLES% left unexpanded
     Binary = 3,
-    Dword = 4,  // 32-bit number, 4 bytes little-endian
+    Dword = 4,    // 32-bit number, 4 bytes little-endian
     MultiSz = 7,  // NUL-terminated texts followed by one more NUL
     Qword = 11,   // 64-bit number, 8 bytes little-endian
 };
@@ -35,7 +35,7 @@ constexpr bool IsTextType(RegType type) {
     return type == RegType::Sz || type == RegType::ExpandSz || type == RegType::MultiSz;
 }
 
-enum class [[nodiscard]] RegStatus : std::uint8_t {
+enum class [[nodiscard]] RegStatus : std::uint8_t{
     Ok,
     NotFound,         // no such value
     MoreData,         // the data does not fit the caller's buffer; the size needed is reported

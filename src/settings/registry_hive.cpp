@@ -34,7 +34,9 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
-constexpr bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+constexpr bool IsSpace(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimLeft(std::string_view s) {
     while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
@@ -46,7 +48,9 @@ std::string_view TrimRight(std::string_view s) {
     return s;
 }
 
-bool IsBlank(std::string_view line) { return TrimLeft(line).empty(); }
+bool IsBlank(std::string_view line) {
+    return TrimLeft(line).empty();
+}
 
 bool StartsWithFolded(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && NamesEqual(text.substr(0, prefix.size()), prefix);
@@ -251,9 +255,8 @@ HiveKey& Hive::CreateKey(std::string_view path) {
 std::size_t Hive::DeleteKey(std::string_view path) {
     const auto doomed = [&](const HiveKey& key) {
         const std::string_view p = key.Path();
-        return NamesEqual(p, path) ||
-               (p.size() > path.size() && p[path.size()] == '\\' &&
-                NamesEqual(p.substr(0, path.size()), path));
+        return NamesEqual(p, path) || (p.size() > path.size() && p[path.size()] == '\\' &&
+                                       NamesEqual(p.substr(0, path.size()), path));
     };
     const auto first = std::remove_if(keys_.begin(), keys_.end(), doomed);
     const auto removed = static_cast<std::size_t>(keys_.end() - first);
@@ -276,9 +279,7 @@ std::string HiveError::ToString() const {
 class HiveReader {
 public:
     HiveReader(Hive& hive, HiveError& error)
-        : hive_(hive),
-          error_(error),
-          merging_(!hive.keys_.empty() || !hive.preamble_.empty()) {}
+        : hive_(hive), error_(error), merging_(!hive.keys_.empty() || !hive.preamble_.empty()) {}
 
     bool Read(std::span<const std::uint8_t> bytes) {
         std::string text;
@@ -317,9 +318,8 @@ private:
     }
 
     static std::size_t LineAt(std::string_view text, std::size_t position) {
-        return 1 + static_cast<std::size_t>(
-                       std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position),
-                                  '\n'));
+        return 1 + static_cast<std::size_t>(std::count(
+                       text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
     }
 
     bool Decode(std::span<const std::uint8_t> bytes, std::string& text) {
@@ -330,7 +330,8 @@ private:
             std::size_t bad = std::string::npos;
             text = Utf16LeToUtf8(bytes.subspan(2), &bad);
             if (bad != std::string::npos) {
-                return Fail(LineAt(text, bad), "not valid UTF-16 (unpaired surrogate or odd length)");
+                return Fail(LineAt(text, bad),
+                            "not valid UTF-16 (unpaired surrogate or odd length)");
             }
             return true;
         }

@@ -21,7 +21,9 @@
 
 namespace vistaro {
 
-static void PrintTo(RegStatus status, std::ostream* out) { *out << ToString(status); }
+static void PrintTo(RegStatus status, std::ostream* out) {
+    *out << ToString(status);
+}
 
 namespace {
 
@@ -60,8 +62,8 @@ void WriteText(const std::string& path, std::string_view text) {
 Hive ParseFile(const std::string& path) {
     const std::string text = ReadText(path);
     HiveError error;
-    std::optional<Hive> hive = ParseHive(
-        {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, error);
+    std::optional<Hive> hive =
+        ParseHive({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, error);
     EXPECT_TRUE(hive.has_value()) << path << ": " << error.ToString();
     return hive.value_or(Hive());
 }
@@ -87,9 +89,7 @@ std::vector<std::string> FilesStartingWith(const std::string& folder, const std:
 class HiveFileTest : public testing::Test {
 protected:
     std::unique_ptr<HiveFileRegistry> Station(HiveFileOptions options = {}) {
-        options.error_sink = [this](std::string_view message) {
-            messages_.emplace_back(message);
-        };
+        options.error_sink = [this](std::string_view message) { messages_.emplace_back(message); };
         return std::make_unique<HiveFileRegistry>(path_, std::move(options));
     }
 
@@ -282,7 +282,8 @@ TEST_F(HiveFileTest, StationsSavingAtTheSameTimeLoseNothing) {
     const Hive hive = ParseFile(path_);
     for (int s = 0; s < kStations; ++s) {
         for (int i = 0; i < kSaves; ++i) {
-            EXPECT_EQ(DwordIn(hive, kVistaro, "s" + std::to_string(s) + "-" + std::to_string(i)), i);
+            EXPECT_EQ(DwordIn(hive, kVistaro, "s" + std::to_string(s) + "-" + std::to_string(i)),
+                      i);
         }
     }
     EXPECT_TRUE(FilesStartingWith(dir_.path(), "registry.reg.damaged").empty());

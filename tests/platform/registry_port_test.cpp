@@ -17,7 +17,9 @@
 
 namespace vistaro {
 
-static void PrintTo(RegStatus status, std::ostream* out) { *out << ToString(status); }
+static void PrintTo(RegStatus status, std::ostream* out) {
+    *out << ToString(status);
+}
 static void PrintTo(RegType type, std::ostream* out) {
     *out << "type " << static_cast<std::uint32_t>(type);
 }
@@ -26,7 +28,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes B(std::string_view text) { return {text.begin(), text.end()}; }
+Bytes B(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 class TempDir {
 public:
@@ -74,9 +78,7 @@ public:
     void Reopen() override {
         registry_.reset();
         HiveFileOptions options;
-        options.error_sink = [this](std::string_view message) {
-            messages_.emplace_back(message);
-        };
+        options.error_sink = [this](std::string_view message) { messages_.emplace_back(message); };
         registry_ = std::make_unique<HiveFileRegistry>(dir_.path() + "/registry.reg", options);
     }
 
@@ -241,7 +243,8 @@ TEST_P(RegistryPortTest, ChangesAreSeenAtOnceAndMayChangeKind) {
     const RegKey key = Open(kVistaro);
     const RegKey second = Open(kVistaro);
     ASSERT_EQ(registry().SetString(key, "Lock Zoom", "yes"), RegStatus::Ok);
-    EXPECT_EQ(Read(second, "Lock Zoom"), std::make_pair(RegType::Sz, B(std::string_view("yes\0", 4))));
+    EXPECT_EQ(Read(second, "Lock Zoom"),
+              std::make_pair(RegType::Sz, B(std::string_view("yes\0", 4))));
     ASSERT_EQ(registry().SetDword(second, "lock zoom", 1), RegStatus::Ok);
     EXPECT_EQ(Read(key, "Lock Zoom"), std::make_pair(RegType::Dword, Bytes{1, 0, 0, 0}));
     Close(key);

@@ -25,7 +25,9 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-Bytes B(std::string_view text) { return {text.begin(), text.end()}; }
+Bytes B(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 // Text followed by its terminating NUL, as a REG_SZ holds it.
 Bytes Sz(std::string_view text) {
@@ -85,42 +87,59 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ValueCase{"text", R"("PassWord"="None")", "PassWord", RegType::Sz, Sz("None")},
         ValueCase{"empty text", R"("Path"="")", "Path", RegType::Sz, Sz("")},
-        ValueCase{"escapes", R"("Image Path"="C:\\Vistaro.JPG \"2\"")", "Image Path",
-                  RegType::Sz, Sz(R"(C:\Vistaro.JPG "2")")},
+        ValueCase{"escapes", R"("Image Path"="C:\\Vistaro.JPG \"2\"")", "Image Path", RegType::Sz,
+                  Sz(R"(C:\Vistaro.JPG "2")")},
         ValueCase{"escaped name", R"("a\\b\"c"="x")", R"(a\b"c)", RegType::Sz, Sz("x")},
         ValueCase{"text with = and ;", R"("V"="a=b;c")", "V", RegType::Sz, Sz("a=b;c")},
-        ValueCase{"dword", R"("CropWidth"=dword:000001e0)", "CropWidth", RegType::Dword,
+        ValueCase{"dword",
+                  R"("CropWidth"=dword:000001e0)",
+                  "CropWidth",
+                  RegType::Dword,
                   {0xe0, 0x01, 0, 0}},
-        ValueCase{"dword upper case, short", R"("V"=DWORD:FF)", "V", RegType::Dword,
-                  {0xff, 0, 0, 0}},
-        ValueCase{"dword all ones", R"("V"=dword:ffffffff)", "V", RegType::Dword,
+        ValueCase{
+            "dword upper case, short", R"("V"=DWORD:FF)", "V", RegType::Dword, {0xff, 0, 0, 0}},
+        ValueCase{"dword all ones",
+                  R"("V"=dword:ffffffff)",
+                  "V",
+                  RegType::Dword,
                   {0xff, 0xff, 0xff, 0xff}},
         ValueCase{"spaces around =", "  \"V\" = dword:1  ", "V", RegType::Dword, {1, 0, 0, 0}},
         ValueCase{"default value", R"(@="station")", "", RegType::Sz, Sz("station")},
-        ValueCase{"binary", R"("V"=hex:de,ad,BE,ef)", "V", RegType::Binary,
-                  {0xde, 0xad, 0xbe, 0xef}},
-        ValueCase{"binary, one-digit bytes and spaces", R"("V"=hex: 1, a ,ff)", "V",
-                  RegType::Binary, {0x01, 0x0a, 0xff}},
+        ValueCase{
+            "binary", R"("V"=hex:de,ad,BE,ef)", "V", RegType::Binary, {0xde, 0xad, 0xbe, 0xef}},
+        ValueCase{"binary, one-digit bytes and spaces",
+                  R"("V"=hex: 1, a ,ff)",
+                  "V",
+                  RegType::Binary,
+                  {0x01, 0x0a, 0xff}},
         ValueCase{"empty binary", R"("V"=hex:)", "V", RegType::Binary, {}},
-        ValueCase{"continuation lines", "\"V\"=hex:01,02,\\\n  03,\\\n  04", "V",
-                  RegType::Binary, {1, 2, 3, 4}},
-        ValueCase{"continuation after the tag", "\"V\"=hex(3):\\\n  05,06", "V",
-                  RegType::Binary, {5, 6}},
-        ValueCase{"multi-string from UTF-16", R"("V"=hex(7):61,00,00,00,62,00,00,00,00,00)",
-                  "V", RegType::MultiSz, B(std::string_view("a\0b\0\0", 5))},
+        ValueCase{"continuation lines",
+                  "\"V\"=hex:01,02,\\\n  03,\\\n  04",
+                  "V",
+                  RegType::Binary,
+                  {1, 2, 3, 4}},
+        ValueCase{
+            "continuation after the tag", "\"V\"=hex(3):\\\n  05,06", "V", RegType::Binary, {5, 6}},
+        ValueCase{"multi-string from UTF-16", R"("V"=hex(7):61,00,00,00,62,00,00,00,00,00)", "V",
+                  RegType::MultiSz, B(std::string_view("a\0b\0\0", 5))},
         ValueCase{"expandable text from UTF-16",
                   R"("V"=hex(2):25,00,54,00,4d,00,50,00,25,00,00,00)", "V", RegType::ExpandSz,
                   Sz("%TMP%")},
-        ValueCase{"hex(1) non-ASCII and a surrogate pair",
-                  R"("V"=hex(1):e9,00,3d,d8,00,de,00,00)", "V", RegType::Sz,
-                  Sz("\xc3\xa9\xf0\x9f\x98\x80")},
-        ValueCase{"qword", R"("V"=hex(b):2a,00,00,00,00,00,00,00)", "V", RegType::Qword,
+        ValueCase{"hex(1) non-ASCII and a surrogate pair", R"("V"=hex(1):e9,00,3d,d8,00,de,00,00)",
+                  "V", RegType::Sz, Sz("\xc3\xa9\xf0\x9f\x98\x80")},
+        ValueCase{"qword",
+                  R"("V"=hex(b):2a,00,00,00,00,00,00,00)",
+                  "V",
+                  RegType::Qword,
                   {42, 0, 0, 0, 0, 0, 0, 0}},
         ValueCase{"none, empty", R"("V"=hex(0):)", "V", RegType::None, {}},
-        ValueCase{"dword as hex keeps its bytes", R"("V"=hex(4):01,02)", "V", RegType::Dword,
-                  {1, 2}},
-        ValueCase{"unknown kind kept", R"("V"=hex(100000):09)", "V",
-                  static_cast<RegType>(0x100000), {9}}),
+        ValueCase{
+            "dword as hex keeps its bytes", R"("V"=hex(4):01,02)", "V", RegType::Dword, {1, 2}},
+        ValueCase{"unknown kind kept",
+                  R"("V"=hex(100000):09)",
+                  "V",
+                  static_cast<RegType>(0x100000),
+                  {9}}),
     [](const testing::TestParamInfo<ValueCase>& param) {
         std::string name;
         for (const char c : std::string_view(param.param.what)) {
@@ -178,7 +197,8 @@ TEST(HiveParseErrors, NameTheLineAndTheReason) {
         EXPECT_FALSE(ParseHive(AsBytes(c.text), error).has_value()) << c.text;
         EXPECT_EQ(error.line, c.line) << c.text;
         EXPECT_NE(error.reason.find(c.reason), std::string::npos)
-            << "reason: " << error.reason << "\nwanted: " << c.reason << "\nin:\n" << c.text;
+            << "reason: " << error.reason << "\nwanted: " << c.reason << "\nin:\n"
+            << c.text;
         EXPECT_EQ(error.ToString(), "line " + std::to_string(c.line) + ": " + error.reason);
     }
 }
@@ -312,8 +332,8 @@ TEST(HiveWriting, EachKindTakesItsFormAndReadsBackTheSame) {
         Hive hive;
         hive.CreateKey(kVistaro).SetValue("V", c.type, c.data);
         const std::string text = SerializeHive(hive);
-        EXPECT_EQ(text, std::string(kHeader) + "\n[" + std::string(kVistaro) + "]\n" + c.line +
-                            "\n");
+        EXPECT_EQ(text,
+                  std::string(kHeader) + "\n[" + std::string(kVistaro) + "]\n" + c.line + "\n");
         const Hive reread = ParseOk(text);
         const HiveValue* back = reread.FindKey(kVistaro)->FindValue("V");
         ASSERT_NE(back, nullptr) << c.line;

@@ -22,7 +22,9 @@ constexpr off_t kMaxHiveBytes = 16 << 20;
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
 
 class UniqueFd {
 public:
@@ -222,8 +224,7 @@ const std::string* HiveFileRegistry::OpenPath(RegKey key) const {
 }
 
 HiveFileRegistry::ReadResult HiveFileRegistry::ReadFile(Hive& hive, std::string& bytes,
-                                                        FileStamp& stamp,
-                                                        HiveError& error) const {
+                                                        FileStamp& stamp, HiveError& error) const {
     bytes.clear();
     stamp = {};
     UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
@@ -278,8 +279,8 @@ bool HiveFileRegistry::MoveAsideLocked(const HiveError& error, std::string_view 
                "; leaving it in place");
         return false;
     }
-    Report("cannot read the settings hive " + path_ + " (" + error.ToString() +
-           "); moved it to " + aside + "; " + std::string(consequence));
+    Report("cannot read the settings hive " + path_ + " (" + error.ToString() + "); moved it to " +
+           aside + "; " + std::string(consequence));
     return true;
 }
 
@@ -424,8 +425,8 @@ RegStatus HiveFileRegistry::Flush() {
             merged = file_;
             break;
         case ReadResult::Failed:
-            Report("cannot save the settings hive " + path_ + ": cannot read it first: " +
-                   error.ToString() + "; the changes stay pending");
+            Report("cannot save the settings hive " + path_ +
+                   ": cannot read it first: " + error.ToString() + "; the changes stay pending");
             return RegStatus::IoError;
     }
     for (const Change& change : journal_) Apply(merged, change);
@@ -479,8 +480,8 @@ RegStatus HiveFileRegistry::WriteAtomically(const std::string& text) {
     const std::string folder = ParentFolder(path_);
     UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder_fd.valid() || (::fsync(folder_fd.get()) != 0 && errno != EINVAL)) {
-        Report("saved the settings hive " + path_ + " but cannot sync its folder " + folder +
-               ": " + ErrnoText(errno));
+        Report("saved the settings hive " + path_ + " but cannot sync its folder " + folder + ": " +
+               ErrnoText(errno));
     }
     return RegStatus::Ok;
 }

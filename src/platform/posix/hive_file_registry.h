@@ -74,7 +74,7 @@ public:
 private:
     // One change of this session, replayed onto the file's content at the next save.
     struct Change {
-        std::string key;  // full hive path
+        std::string key;         // full hive path
         bool set_value = false;  // false: the key was created
         std::string name;
         RegType type = RegType::None;
