@@ -1,11 +1,14 @@
 // The decoder's stages on their own: Huffman lookup, bit reader, inverse DCT, range limit.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
-#include <cstdio>  // jpeglib.h needs FILE
 #include <optional>
 #include <random>
 #include <vector>
+
+// clang-format off
+#include <cstdio>  // before jpeglib.h, which needs FILE
+#include <jpeglib.h>
+// clang-format on
 
 #include "camera/jpeg_huffman.h"
 #include "camera/jpeg_idct.h"
