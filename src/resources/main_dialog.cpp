@@ -42,5 +42,7 @@ constexpr std::array kMainControls{
 }  // namespace
 
 const DialogTemplate kMainDialogTemplate{IDD_MAIN, "Vistaro", {606, 695}, kMainControls};
+const ControlTemplate kPreviewWindowControl{IDC_PREVIEW_WINDOW, ControlKind::LivePicture,
+                                            "ChildPreviewWindow", kStyleNone, {}};
 
 }  // namespace vistaro

@@ -39,5 +39,7 @@ enum MainControl : int {
 };
 
 extern const DialogTemplate kMainDialogTemplate;
+// The live picture's child window, created by the first preview tick.
+extern const ControlTemplate kPreviewWindowControl;
 
 }  // namespace vistaro

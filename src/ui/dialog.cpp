@@ -129,6 +129,23 @@ Dialog::Dialog(const DialogTemplate& source, Toolkit& toolkit)
     }
 }
 
+void Dialog::AddControl(const ControlTemplate& source, Rect rect) {
+    if (Has(source.id)) return;
+    ControlState state;
+    state.source = &source;
+    state.text = std::string(source.text);
+    state.visible = (source.style & kHidden) == 0;
+    state.enabled = (source.style & kDisabled) == 0;
+    state.rect = rect;
+    controls_[source.id] = std::move(state);
+    order_.push_back(source.id);
+    if (observer_ != nullptr) observer_->ControlAdded(source.id);
+}
+
+void Dialog::InvalidateControl(int id) {
+    if (Has(id) && observer_ != nullptr) observer_->ControlInvalidated(id);
+}
+
 void Dialog::SetCaption(std::string caption) {
     caption_ = std::move(caption);
     if (observer_ != nullptr) observer_->CaptionChanged();

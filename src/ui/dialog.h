@@ -31,6 +31,7 @@ enum class ControlKind : std::uint8_t {
     UpDown,
     ComboBox,
     Picture,  // an icon or bitmap shown as it is
+    LivePicture,  // a child window that shows a painted picture (the preview)
 };
 
 // Style bits of a control template.
@@ -84,6 +85,10 @@ public:
     virtual ~DialogObserver() = default;
     virtual void ControlChanged(int id) = 0;
     virtual void CaptionChanged() = 0;
+    // A control added while the dialog runs (such as the live picture).
+    virtual void ControlAdded(int id) { (void)id; }
+    // The control's content must be painted again (its state did not change).
+    virtual void ControlInvalidated(int id) { (void)id; }
 };
 
 class Dialog;
@@ -131,8 +136,13 @@ public:
     // --- controls, as the handlers use them ---
     bool Has(int id) const { return controls_.count(id) != 0; }
     const ControlState& Control(int id) const;
-    // In template order.
+    // In template order, then those added at run time.
     const std::vector<int>& ControlIds() const { return order_; }
+    // Adds a control while the dialog runs; `source` must outlive the dialog. An identifier
+    // already present is left as it is.
+    void AddControl(const ControlTemplate& source, Rect rect);
+    // Asks for the control's content to be painted again.
+    void InvalidateControl(int id);
 
     void SetText(int id, std::string text);
     const std::string& Text(int id) const { return Control(id).text; }

@@ -8,7 +8,10 @@ CKeldaDlg::CKeldaDlg(const StationPorts& ports)
     : Dialog(kMainDialogTemplate, ports.toolkit),
       link_(ports.link),
       registry_(ports.registry),
-      clock_(ports.clock) {}
+      clock_(ports.clock) {
+    Bind(IDC_PREVIEW_NO, [this] { OnPreviewChoice(); });
+    Bind(IDC_PREVIEW_YES, [this] { OnPreviewChoice(); });
+}
 
 void CKeldaDlg::DoDataExchange(DataExchange& exchange) {
     exchange.Radio(IDC_PREVIEW_NO, m_PreviewCapture);

@@ -1,0 +1,65 @@
+// CDisplayWindow: the live picture. It holds the display bitmap the preview grabs frames into
+// and works out the painted picture: the crop of the frame's 640 x 480 picture area, turned
+// when the camera is mounted on its side. The front end only shows what Paint produces.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/geometry.h"
+
+namespace vistaro {
+
+// A 24-bit device-independent bitmap: B G R, rows bottom-up, stride 3 * width rounded up to
+// four bytes, with its resolution in pixels per metre.
+struct Dib {
+    int width = 0;
+    int height = 0;
+    int xPixelsPerMeter = 0;
+    int yPixelsPerMeter = 0;
+    std::vector<std::uint8_t> bits;
+
+    bool Empty() const { return bits.empty(); }
+    int Stride() const { return (3 * width + 3) & ~3; }
+    void Create(int w, int h, int xPpm, int yPpm);
+    // The pixel at (x, y) counted from the top-left corner, as a device context sees it.
+    const std::uint8_t* At(int x, int y) const {
+        return bits.data() + static_cast<std::size_t>(height - 1 - y) * Stride() + 3 * x;
+    }
+};
+
+// A painted picture: top-down, one 0xFFRRGGBB word per pixel.
+struct PaintedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+class CDisplayWindow {
+public:
+    // Sizes the display bitmap for the camera type's frames (720 or 640 wide, 480 high); the
+    // new bitmap is black. True when the bitmap exists afterwards.
+    bool BuildDisplayBitmap(std::uint8_t cameraType);
+    bool HasBitmap() const { return !m_Dib.Empty(); }
+    std::uint8_t* Bits() { return m_Dib.bits.data(); }
+    std::uint32_t BitsSize() const { return static_cast<std::uint32_t>(m_Dib.bits.size()); }
+
+    // Renders the window's content, m_PaintWidth x m_PaintHeight pixels. Parts of the painted
+    // area that fall outside the frame are black. Without a bitmap nothing is painted.
+    void Paint(PaintedImage& out) const;
+
+    int m_FrameWidth = 0;
+    int m_FrameOffset = 0;
+    Dib m_Dib;
+    int m_PaintWidth = 0;
+    int m_PaintHeight = 0;
+    int m_WidthMargin = 0;
+    int m_HeightMargin = 0;
+    std::array<Point, 3> m_Points{};
+    // 1: turned 90 degrees clockwise; 2: turned 90 degrees counter-clockwise, cut exactly as
+    // the still of that rotation is cut; anything else: unturned.
+    int m_Rotated = 0;
+};
+
+}  // namespace vistaro
