@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 preset=${1:-dev}
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libjpeg62-turbo-dev libturbojpeg0-dev libsodium-dev)
+          libjpeg62-turbo-dev libturbojpeg0-dev libsodium-dev qt6-base-dev libasound2-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

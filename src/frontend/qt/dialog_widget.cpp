@@ -1,0 +1,293 @@
+#include "frontend/qt/dialog_widget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+
+#include "frontend/qt/button_images.h"
+#include "frontend/qt/qt_toolkit.h"
+#include "platform/toolkit.h"
+
+namespace vistaro::qt {
+namespace {
+
+// Shows the picture a CDisplayWindow paints. Like the original child window it erases nothing:
+// what it paints is all there is.
+class LivePicture final : public QWidget {
+public:
+    LivePicture(const CDisplayWindow& display, QWidget* parent) : QWidget(parent), display_(display) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    std::function<void()> afterPaint;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        display_.Paint(image_);
+        if (image_.pixels.empty()) return;
+        const QImage view(reinterpret_cast<const uchar*>(image_.pixels.data()), image_.width,
+                          image_.height, image_.width * 4, QImage::Format_RGB32);
+        QPainter painter(this);
+        painter.drawImage(0, 0, view);
+        if (afterPaint) afterPaint();
+    }
+
+private:
+    const CDisplayWindow& display_;
+    PaintedImage image_;
+};
+
+// Qt's key plus the keypad flag as the virtual-key code the station's keyboard handling reads.
+int VirtualKeyOf(const QKeyEvent* event) {
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    switch (event->key()) {
+        case Qt::Key_Shift: return VK_SHIFT;
+        case Qt::Key_Control: return VK_CONTROL;
+        case Qt::Key_Left: return VK_LEFT;
+        case Qt::Key_Right: return VK_RIGHT;
+        case Qt::Key_Up: return VK_UP;
+        case Qt::Key_Down: return VK_DOWN;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return VK_RETURN;
+        case Qt::Key_Escape: return VK_ESCAPE;
+        case Qt::Key_Plus: return keypad ? VK_ADD : 0;
+        case Qt::Key_Minus: return keypad ? VK_SUBTRACT : 0;
+        default: return 0;
+    }
+}
+
+QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+// Win32 marks a button's access key with '&'; Qt does too, with "&&" for a literal ampersand.
+QString ButtonText(const std::string& text) { return ToQt(text); }
+
+}  // namespace
+
+DialogWidget::DialogWidget(Dialog& dialog, QtToolkit& toolkit, const CDisplayWindow* display,
+                           QWidget* parent)
+    : QDialog(parent), dialog_(dialog), toolkit_(toolkit), display_(display) {
+    setWindowTitle(ToQt(dialog.Caption()));
+    setWindowIcon(StationIcon());
+    // A fixed-size window with a system menu and a minimise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    const Size size = dialog.Template().clientSize;
+    SetClientSize(QSize(size.width, size.height));
+    for (int id : dialog.ControlIds()) Create(id);
+    toolkit_.Attach(dialog, this);
+    dialog.SetObserver(this);
+    qApp->installEventFilter(this);
+}
+
+DialogWidget::~DialogWidget() {
+    qApp->removeEventFilter(this);
+    dialog_.SetObserver(nullptr);
+    toolkit_.Detach(dialog_);
+}
+
+void DialogWidget::SetClientSize(QSize size) { setFixedSize(size); }
+
+QWidget* DialogWidget::ControlWidget(int id) const {
+    const auto it = widgets_.find(id);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+void DialogWidget::Create(int id) {
+    const ControlState& state = dialog_.Control(id);
+    const ControlTemplate& t = *state.source;
+    QWidget* widget = nullptr;
+    switch (t.kind) {
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(this);
+            button->setAutoDefault(false);
+            button->setDefault(t.style & kDefaultButton);
+            button->setFocusPolicy(Qt::NoFocus);
+            connect(button, &QPushButton::clicked, this, [this, id] { dialog_.Click(id); });
+            widget = button;
+            break;
+        }
+        case ControlKind::GroupBox:
+            widget = new QGroupBox(this);
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+            break;
+        case ControlKind::StaticText:
+            widget = new QLabel(this);
+            break;
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(this);
+            edit->setReadOnly(t.style & kReadOnly);
+            if (t.style & kPassword) edit->setEchoMode(QLineEdit::Password);
+            connect(edit, &QLineEdit::textEdited, this,
+                    [this, id](const QString& text) { dialog_.UserEdit(id, text.toStdString()); });
+            widget = edit;
+            break;
+        }
+        case ControlKind::RadioButton: {
+            auto* radio = new QRadioButton(this);
+            radio->setAutoExclusive(false);  // the model keeps the groups
+            radio->setFocusPolicy(Qt::NoFocus);
+            connect(radio, &QRadioButton::clicked, this, [this, id, radio] {
+                Sync(id);  // undo Qt's own toggle; the model decides
+                dialog_.Click(id);
+                (void)radio;
+            });
+            widget = radio;
+            break;
+        }
+        case ControlKind::CheckBox: {
+            auto* check = new QCheckBox(this);
+            connect(check, &QCheckBox::clicked, this, [this, id] {
+                Sync(id);
+                dialog_.Click(id);
+            });
+            widget = check;
+            break;
+        }
+        case ControlKind::TrackBar: {
+            auto* slider = new QSlider((t.style & kVertical) ? Qt::Vertical : Qt::Horizontal, this);
+            slider->setTickPosition((t.style & kNoTicks) ? QSlider::NoTicks : QSlider::TicksBothSides);
+            // A vertical track bar has its minimum at the top.
+            slider->setInvertedAppearance(t.style & kVertical);
+            connect(slider, &QSlider::actionTriggered, this, [this, id, slider](int) {
+                if (syncing_) return;
+                const int position = slider->sliderPosition();
+                dialog_.UserTrack(id, position);
+                dialog_.OnVScroll(id, 5 /* thumb track */, position);
+            });
+            widget = slider;
+            break;
+        }
+        case ControlKind::UpDown: {
+            auto* spin = new QSpinBox(this);
+            widget = spin;
+            break;
+        }
+        case ControlKind::ComboBox:
+        case ControlKind::Picture:
+            widget = new QLabel(this);
+            break;
+        case ControlKind::LivePicture: {
+            if (display_ == nullptr) break;
+            auto* live = new LivePicture(*display_, this);
+            live->afterPaint = [this, live] {
+                if (!onFirstLivePaint || !display_->HasBitmap()) return;
+                auto callback = std::move(onFirstLivePaint);
+                onFirstLivePaint = nullptr;
+                live->afterPaint = nullptr;
+                QMetaObject::invokeMethod(this, callback, Qt::QueuedConnection);
+            };
+            widget = live;
+            break;
+        }
+    }
+    if (widget == nullptr) return;
+    widgets_[id] = widget;
+    if (t.kind == ControlKind::GroupBox) widget->lower();  // group boxes stay behind their controls
+    if (t.kind == ControlKind::LivePicture) widget->raise();
+    Sync(id);
+}
+
+void DialogWidget::Sync(int id) {
+    QWidget* widget = ControlWidget(id);
+    if (widget == nullptr) return;
+    const ControlState& s = dialog_.Control(id);
+    syncing_ = true;
+    widget->setGeometry(s.rect.x, s.rect.y, s.rect.width, s.rect.height);
+    widget->setEnabled(s.enabled);
+    widget->setVisible(s.visible);
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        const QPixmap image = ButtonImage(s.image);
+        if ((s.source->style & kBitmapButton) && !image.isNull()) {
+            button->setIcon(image);
+            button->setIconSize(image.size());
+            button->setText({});
+            button->setToolTip(ButtonText(s.text));
+        } else {
+            button->setText(ButtonText(s.text));
+        }
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setTitle(ToQt(s.text));
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(ToQt(s.text));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        if (edit->text().toStdString() != s.text) edit->setText(ToQt(s.text));
+    } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+        radio->setText(ToQt(s.text));
+        radio->setChecked(s.checked != 0);
+    } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+        check->setText(ToQt(s.text));
+        check->setChecked(s.checked != 0);
+    } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        slider->setRange(s.rangeMin, s.rangeMax);
+        slider->setValue(s.position);
+    }
+    syncing_ = false;
+}
+
+void DialogWidget::ControlChanged(int id) { Sync(id); }
+
+void DialogWidget::CaptionChanged() { setWindowTitle(ToQt(dialog_.Caption())); }
+
+void DialogWidget::ControlAdded(int id) { Create(id); }
+
+void DialogWidget::ControlInvalidated(int id) {
+    if (QWidget* widget = ControlWidget(id)) widget->update();
+}
+
+bool DialogWidget::HandleKey(QKeyEvent* event, bool down) {
+    const int vk = VirtualKeyOf(event);
+    if (vk == 0) return false;
+    if (dialog_.PreTranslateKey(down, vk, event->isAutoRepeat())) return true;
+    if (!down) return false;
+    if (vk == VK_RETURN) {
+        // Enter presses the default button.
+        for (int id : dialog_.ControlIds())
+            if (dialog_.Control(id).source->style & kDefaultButton) dialog_.Click(id);
+        return true;
+    }
+    if (vk == VK_ESCAPE) return true;
+    // A key-down that reaches the dialog window itself: no control holds the focus, and the
+    // focus was not taken away from every window.
+    const QWidget* focus = QApplication::focusWidget();
+    if (!noWindowFocus_ && (focus == nullptr || focus == this)) dialog_.OnKeyDown(vk);
+    return true;
+}
+
+void DialogWidget::SetModelFocus(int controlId) {
+    noWindowFocus_ = controlId == kNoControl;
+    if (QWidget* widget = ControlWidget(controlId)) {
+        noWindowFocus_ = false;
+        widget->setFocus();
+    } else {
+        if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus))
+            focus->clearFocus();
+        if (!noWindowFocus_) setFocus();
+    }
+}
+
+bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        isActiveWindow() && (watched == this || (watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))))) {
+        return HandleKey(static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DialogWidget::closeEvent(QCloseEvent* event) {
+    // The close routine decides; it ends the dialog through the toolkit when it is done.
+    event->ignore();
+    dialog_.OnClose();
+}
+
+void DialogWidget::reject() {}
+
+}  // namespace vistaro::qt

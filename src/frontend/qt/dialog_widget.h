@@ -1,0 +1,61 @@
+// Renders one dialog of the dialog model as a Qt window: one widget per control, placed in
+// pixels where the model puts it, its state mirrored both ways, user input turned into the
+// model's events.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <map>
+
+#include "ui/dialog.h"
+#include "ui/display_window.h"
+
+class QWidget;
+
+namespace vistaro::qt {
+
+class QtToolkit;
+
+class DialogWidget final : public QDialog, public DialogObserver {
+    Q_OBJECT
+public:
+    // `display` paints the dialog's live picture control, when it has one.
+    DialogWidget(Dialog& dialog, QtToolkit& toolkit, const CDisplayWindow* display = nullptr,
+                 QWidget* parent = nullptr);
+    ~DialogWidget() override;
+
+    Dialog& dialog() { return dialog_; }
+    QWidget* ControlWidget(int id) const;
+    // Sets the client area; the frame the window manager adds comes on top.
+    void SetClientSize(QSize size);
+
+    void ControlChanged(int id) override;
+    void CaptionChanged() override;
+    void ControlAdded(int id) override;
+    void ControlInvalidated(int id) override;
+
+    // Called once after the live picture has been painted with a frame for the first time.
+    std::function<void()> onFirstLivePaint;
+    // Keyboard focus as the dialog model names it: a control, the dialog window itself, or
+    // no window at all (kNoControl).
+    void SetModelFocus(int controlId);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // Escape does not end the station; only the close request does
+
+private:
+    void Create(int id);
+    void Sync(int id);
+    bool HandleKey(QKeyEvent* event, bool down);
+
+    Dialog& dialog_;
+    QtToolkit& toolkit_;
+    const CDisplayWindow* display_;
+    std::map<int, QWidget*> widgets_;
+    bool syncing_ = false;
+    bool noWindowFocus_ = false;
+};
+
+}  // namespace vistaro::qt

@@ -1,0 +1,212 @@
+#include "frontend/qt/qt_toolkit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QScreen>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontend/qt/dialog_widget.h"
+#include "platform/posix/beep.h"
+#include "ui/dialog.h"
+
+namespace vistaro::qt {
+namespace {
+
+// The original's outer-size rule counts a 3-pixel border each side and a 19-pixel caption.
+constexpr int kFrameWidth = 6;
+constexpr int kFrameHeight = 25;
+
+QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+}  // namespace
+
+QtToolkit::QtToolkit() = default;
+
+QtToolkit::~QtToolkit() {
+    for (auto& [key, timer] : timers_) delete timer;
+}
+
+void QtToolkit::Attach(Dialog& dialog, DialogWidget* widget) { widgets_[&dialog] = widget; }
+
+void QtToolkit::Detach(Dialog& dialog) {
+    widgets_.erase(&dialog);
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->first.first == &dialog) {
+            delete it->second;
+            it = timers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+DialogWidget* QtToolkit::WidgetOf(const Dialog& dialog) const {
+    const auto it = widgets_.find(&dialog);
+    return it == widgets_.end() ? nullptr : it->second.data();
+}
+
+void QtToolkit::SetTimer(Dialog& owner, int timerId, Millis period) {
+    QTimer*& timer = timers_[{&owner, timerId}];
+    if (timer == nullptr) {
+        timer = new QTimer;
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, [&owner, timerId] { owner.OnTimer(timerId); });
+    }
+    timer->start(static_cast<int>(period.count()));
+}
+
+void QtToolkit::KillTimer(Dialog& owner, int timerId) {
+    const auto it = timers_.find({&owner, timerId});
+    if (it != timers_.end()) it->second->stop();
+}
+
+int QtToolkit::MessageBox(Dialog* owner, std::string_view text, std::string_view caption,
+                          MbButtons buttons, MbIcon icon) {
+    QMessageBox box(owner != nullptr ? WidgetOf(*owner) : nullptr);
+    box.setWindowTitle(caption.empty() ? QStringLiteral("Error") : ToQt(caption));
+    box.setText(ToQt(text));
+    switch (icon) {
+        case MbIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case MbIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MbIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MbIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case MbIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    struct Choice {
+        QMessageBox::StandardButton button;
+        int result;
+    };
+    std::vector<Choice> choices;
+    switch (buttons) {
+        case MbButtons::Ok: choices = {{QMessageBox::Ok, IDOK}}; break;
+        case MbButtons::OkCancel: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MbButtons::YesNo: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+        case MbButtons::YesNoCancel:
+            choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+            break;
+        case MbButtons::RetryCancel: choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    }
+    QMessageBox::StandardButtons standard;
+    for (const Choice& c : choices) standard |= c.button;
+    box.setStandardButtons(standard);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // exec() runs its own event loop: the preview keeps ticking and host messages keep coming.
+    const int pressed = box.exec();
+    for (const Choice& c : choices)
+        if (pressed == c.button) return c.result;
+    return choices.size() == 1 ? choices.front().result : IDCANCEL;
+}
+
+int QtToolkit::RunModal(Dialog& dialog, Dialog* owner) {
+    DialogWidget widget(dialog, *this, nullptr, owner != nullptr ? WidgetOf(*owner) : nullptr);
+    return widget.exec();
+}
+
+void QtToolkit::EndModal(Dialog& dialog, int code) {
+    DialogWidget* widget = WidgetOf(dialog);
+    if (widget == nullptr) return;
+    widget->done(code);
+    // The main window ending ends the station.
+    if (widget->parentWidget() == nullptr && !widget->testAttribute(Qt::WA_ShowModal))
+        QApplication::exit(0);
+}
+
+void QtToolkit::Beep(int frequencyHz, Millis duration) { PlayTone(frequencyHz, duration); }
+
+void QtToolkit::SetFocus(Dialog& dialog, int controlId) {
+    if (DialogWidget* widget = WidgetOf(dialog)) widget->SetModelFocus(controlId);
+}
+
+Size QtToolkit::ScreenSize(const Dialog& dialog) {
+    const DialogWidget* widget = WidgetOf(dialog);
+    QScreen* screen = widget != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
+    const QRect geometry = screen->geometry();
+    return {geometry.width(), geometry.height()};
+}
+
+Rect QtToolkit::WindowRect(const Dialog& dialog) {
+    const DialogWidget* widget = WidgetOf(dialog);
+    if (widget == nullptr) return {};
+    // pos() is the frame's top-left corner, the same point move() sets: the window never drifts.
+    return {widget->pos().x(), widget->pos().y(), widget->width() + kFrameWidth,
+            widget->height() + kFrameHeight};
+}
+
+void QtToolkit::MoveWindow(Dialog& dialog, Point topLeft) {
+    if (DialogWidget* widget = WidgetOf(dialog)) widget->move(topLeft.x, topLeft.y);
+}
+
+void QtToolkit::ResizeWindow(Dialog& dialog, Size outerSize) {
+    if (DialogWidget* widget = WidgetOf(dialog))
+        widget->SetClientSize(QSize(outerSize.width - kFrameWidth, outerSize.height - kFrameHeight));
+}
+
+void QtToolkit::SetTopmost(Dialog& dialog, bool topmost) {
+    DialogWidget* widget = WidgetOf(dialog);
+    if (widget == nullptr || widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) return;
+    const bool visible = widget->isVisible();
+    widget->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (visible) widget->show();  // changing the flags hides the window
+}
+
+void QtToolkit::ShowWindow(Dialog& dialog, bool visible) {
+    if (DialogWidget* widget = WidgetOf(dialog)) widget->setVisible(visible);
+}
+
+bool QtToolkit::IsWindowVisible(const Dialog& dialog) {
+    const DialogWidget* widget = WidgetOf(dialog);
+    return widget != nullptr && widget->isVisible();
+}
+
+void QtToolkit::Invalidate(Dialog& dialog, bool) {
+    if (DialogWidget* widget = WidgetOf(dialog)) widget->update();
+}
+
+void QtToolkit::UpdateWindow(Dialog& dialog) {
+    if (DialogWidget* widget = WidgetOf(dialog)) widget->repaint();
+}
+
+bool QtToolkit::SetClipboardImage(const ClipboardImage& image) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr || image.width <= 0 || image.height <= 0) return false;
+    QImage picture(image.width, image.height, QImage::Format_RGB888);
+    const int stride = (3 * image.width + 3) & ~3;
+    if (image.bgrBottomUp.size() < static_cast<std::size_t>(stride) * image.height) return false;
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* src = image.bgrBottomUp.data() + static_cast<std::size_t>(image.height - 1 - y) * stride;
+        uchar* dst = picture.scanLine(y);
+        for (int x = 0; x < image.width; ++x) {
+            dst[3 * x] = src[3 * x + 2];
+            dst[3 * x + 1] = src[3 * x + 1];
+            dst[3 * x + 2] = src[3 * x];
+        }
+    }
+    picture.setDotsPerMeterX(image.xPixelsPerMeter);
+    picture.setDotsPerMeterY(image.yPixelsPerMeter);
+    clipboard->setImage(picture);
+    return !clipboard->image().isNull();
+}
+
+std::optional<std::string> QtToolkit::FileSaveDialog(Dialog* owner, const FileSaveRequest& request) {
+    QString filter = ToQt(request.filter);
+    filter.replace('|', ";;");
+    while (filter.endsWith(";;")) filter.chop(2);
+    QFileDialog dialog(owner != nullptr ? WidgetOf(*owner) : nullptr, ToQt(request.title),
+                       ToQt(request.initialPath), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(ToQt(request.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+void QtToolkit::ExitProcess(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace vistaro::qt
