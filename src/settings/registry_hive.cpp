@@ -333,6 +333,10 @@ private:
                 return Fail(LineAt(text, bad),
                             "not valid UTF-16 (unpaired surrogate or odd length)");
             }
+            // A NUL has no place in a text file, and our UTF-8 rewrite could not be read back.
+            const std::size_t nul = text.find('\0');
+            if (nul != std::string::npos)
+                return Fail(LineAt(text, nul), "NUL character in the text");
             return true;
         }
         if (starts({0xFE, 0xFF})) return Fail(1, "UTF-16 big-endian files are not supported");

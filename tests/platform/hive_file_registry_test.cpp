@@ -9,11 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,6 +84,19 @@ std::vector<std::string> FilesStartingWith(const std::string& folder, const std:
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+// "registry.reg.damaged-YYYYMMDDTHHMMSS".
+bool IsTimestamped(const std::string& name) {
+    const std::string prefix = "registry.reg.damaged-";
+    if (name.size() != prefix.size() + 15 || name.rfind(prefix, 0) != 0) return false;
+    const std::string stamp = name.substr(prefix.size());
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        const bool ok =
+            i == 8 ? stamp[i] == 'T' : std::isdigit(static_cast<unsigned char>(stamp[i]));
+        if (!ok) return false;
+    }
+    return true;
 }
 
 class HiveFileTest : public testing::Test {
@@ -306,9 +319,7 @@ TEST_F(HiveFileTest, DamagedFileIsMovedAsideReportedAndDefaultsUsed) {
 
     const std::vector<std::string> aside = FilesStartingWith(dir_.path(), "registry.reg.damaged-");
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_TRUE(std::regex_match(fs::path(aside[0]).filename().string(),
-                                 std::regex(R"(registry\.reg\.damaged-\d{8}T\d{6})")))
-        << aside[0];
+    EXPECT_TRUE(IsTimestamped(fs::path(aside[0]).filename().string())) << aside[0];
     EXPECT_NE(messages_[0].find(aside[0]), std::string::npos) << messages_[0];
     EXPECT_EQ(ReadText(aside[0]), damaged);
     EXPECT_FALSE(fs::exists(path_));

@@ -204,14 +204,21 @@ TEST(HiveParseErrors, NameTheLineAndTheReason) {
 }
 
 TEST(HiveParseErrors, CountLinesOfUtf16Files) {
-    // An unpaired surrogate in the third line of a UTF-16LE file.
-    std::string text = "\xff\xfe";
-    for (const char c : std::string(kHeader) + "\n\"V\"=\"") text += {c, '\0'};
-    text += std::string("\x00\xd8", 2);
-    HiveError error;
-    EXPECT_FALSE(ParseHive(AsBytes(text), error).has_value());
-    EXPECT_EQ(error.line, 3u);
-    EXPECT_NE(error.reason.find("UTF-16"), std::string::npos) << error.reason;
+    // On the third line of a UTF-16LE file: an unpaired surrogate, or a NUL character (which
+    // the UTF-8 rewrite could not carry).
+    const std::pair<std::string, const char*> cases[] = {
+        {std::string("\x00\xd8", 2), "not valid UTF-16"},
+        {std::string("\x00\x00", 2), "NUL character"},
+    };
+    for (const auto& [unit, reason] : cases) {
+        std::string text = "\xff\xfe";
+        for (const char c : std::string(kHeader) + "\n; comment ") text += {c, '\0'};
+        text += unit;
+        HiveError error;
+        EXPECT_FALSE(ParseHive(AsBytes(text), error).has_value());
+        EXPECT_EQ(error.line, 3u);
+        EXPECT_NE(error.reason.find(reason), std::string::npos) << error.reason;
+    }
 }
 
 // --- encodings, headers and line ends ---
