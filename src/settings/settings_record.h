@@ -4,10 +4,27 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vistaro {
 
 struct SettingsRecord {
+    // --- the administrator password that guards the settings pages ---
+    // m_PassWord holds "None" or the empty text when there is none, otherwise an argon2id hash
+    // of it (libsodium's crypto_pwhash_str form). A clear password met in a hive written by an
+    // older station is hashed as it is loaded (see LoadSettingsRecord).
+
+    // True when a password is set: m_PassWord is neither exactly "None" nor empty.
+    bool HasPassword() const;
+    // True when the settings pages may open for `typed`: no password is set, or `typed` is it.
+    // Byte-wise and case-sensitive, as the operator typed it.
+    bool CheckPassword(std::string_view typed) const;
+    // Replaces the password by the hash of `password`. False (and nothing changed) when the hash
+    // cannot be made (out of memory).
+    [[nodiscard]] bool SetPassword(std::string_view password);
+    // No password: the settings pages open for everybody.
+    void ClearPassword();
+
     // Texts (at most 254 bytes of UTF-8 each).
     std::string m_JPGFileName;
     std::string m_Path;

@@ -31,6 +31,10 @@ public:
     // Settings for m_CameraType: loaded once at start-up, saved at close and on the host's hide.
     void LoadSettings();
     void SaveSettings();
+    // The folder that stands for the original platform's "C:\" in the default picture file
+    // name and save folder; the program sets it to the user's pictures folder before start-up.
+    // Until then the defaults name the current folder.
+    void SetPicturesFolder(std::string folder) { picturesFolder_ = std::move(folder); }
 
     // Sets the subject-distance text and the flash class from the flash iris level, then
     // refreshes the controls.
@@ -70,12 +74,82 @@ public:
     bool m_BuildPreview = false;
     Dib m_StillDib;  // the still frame, with the resolution the delivered picture carries
 
+    // --- camera head: src/head ---
+    // The head protocol: one camera-link call each; no caller looks at the link's status.
+    void SendHeadCommand(std::uint16_t code);
+    void SetHeadParam(std::int32_t value);
+    void SetHeadParam2(std::int32_t value);
+    std::uint16_t ReadHeadReply();
+    std::uint16_t ReadHeadReply2();
+    // A command with an argument: `value` goes to the register that carries `code`'s argument,
+    // then after `settle` the code follows.
+    void SendHeadCommandWith(std::uint16_t code, std::int32_t value, Millis settle);
+    // A query: `code` is sent, and after `settle` the register that carries its answer is read.
+    std::uint16_t QueryHead(std::uint16_t code, Millis settle);
+
+    // Start-up, restores and the moves between live view and a flash picture.
+    void DetectHead();   // sets m_CameraType, m_HeadClass and the subject-distance text
+    void HeadStartup();  // readiness, focus, colour, picture, flash bases, zoom position
+    void RestoreLiveColor();
+    void RestorePicture();
+    void SetupFlashColor();
+    void ResumeLive(bool forceColorRestore);
+    void PresetFineStill();
+    void PresetRawStill();
+    void ReadZoomPositionToSettings();
+    void RestoreZoomPosition();
+    void SetStartupFlashClass();
+    // White balance: the head's gains read back, and the one-push balance of "Auto White Adjust".
+    void ReadGains();
+    void AccurateWhiteBalance();
+
+    // Keyboard (Shift, Ctrl, arrows, keypad plus and minus) and the zoom buttons, which act on
+    // the cursor update that a press and the first move after the release cause.
+    bool PreTranslateKey(bool down, int virtualKey, bool repeat) override;
+    void OnKeyDown(int virtualKey) override;
+    bool OnSetCursor(int windowId, int mouseMessage) override;
+
+    std::int32_t m_RedFlashBase = 0;
+    std::int32_t m_BlueFlashBase = 0;
+    std::uint8_t m_RedGainRead = 0;
+    std::uint8_t m_BlueGainRead = 0;
+    int m_ShiftDown = 0;
+    int m_CtrlDown = 0;
+    int m_UpKeyDown = 0;
+    int m_DownKeyDown = 0;
+    int m_LeftKeyDown = 0;
+    int m_RightKeyDown = 0;
+    int m_ZoomInKeyDown = 0;
+    int m_ZoomOutKeyDown = 0;
+    int m_KeyRepeatCount = 0;
+    int m_ZoomButtonActive = 0;
+    int m_IrisManualSent = 0;
+
+private:
+    void BindHeadControls();
+    bool OnHeadKeyDown(int virtualKey);
+    bool OnHeadKeyUp(int virtualKey);
+    bool OnZoomKeyDown(bool zoomIn);
+    void StartButtonZoom(bool zoomIn);
+    bool ArrowKeyHeld() const;
+    void StepFlashIrisLevel(int step);
+    void PutBasicIrisUnderManualControl();
+    bool IrisLocked();
+    void OnIris();
+    void OnDarker();
+    void OnFlashOff();
+    void OnFlashOn();
+    // --- end camera head ---
+
+public:
+
 protected:
     void DoDataExchange(DataExchange& exchange) override;
 
     CameraLink& link_;
     Registry& registry_;
     Clock& clock_;
+    std::string picturesFolder_;
 };
 
 }  // namespace vistaro
