@@ -129,9 +129,9 @@ void ScenePicture::Render(std::uint32_t width, std::uint32_t height, const Scene
                                   static_cast<double>(height) / base.height);
     const double step = 1.0 / (cover * magnification);  // picture pixels per frame pixel
 
-    // The level whose sample spacing is closest above half the step, so that the bilinear
-    // taps still see every sample that falls under a frame pixel. Chroma of a pixel pair
-    // spans two frame pixels across, so it may come from a smaller level.
+    // The smallest level on which a frame pixel spans at most two samples: bilinear taps then
+    // still touch every sample under the pixel, so fine detail blurs instead of aliasing. The
+    // chroma of a pixel pair spans two frame pixels across, so it may come from a smaller one.
     const auto levelFor = [this](double s) {
         std::size_t level = 0;
         while (s > 2.0 && level + 1 < levels_.size()) {
@@ -149,12 +149,12 @@ void ScenePicture::Render(std::uint32_t width, std::uint32_t height, const Scene
     const double cy = base.height / 2.0;
     const double halfW = width / 2.0;
     const double halfH = height / 2.0;
-    const auto axis = [](const Level& l, const Level& b, bool horizontal) {
-        return horizontal ? static_cast<double>(l.width) / b.width
-                          : static_cast<double>(l.height) / b.height;
+    // Level coordinates are picture coordinates times the level's share of the picture size.
+    const auto share = [](std::uint32_t levelSize, std::uint32_t baseSize) {
+        return static_cast<double>(levelSize) / baseSize;
     };
-    const double lx = axis(luma, base, true), ly = axis(luma, base, false);
-    const double chx = axis(chroma, base, true), chy = axis(chroma, base, false);
+    const double lx = share(luma.width, base.width), ly = share(luma.height, base.height);
+    const double chx = share(chroma.width, base.width), chy = share(chroma.height, base.height);
 
     std::vector<Tap> colY, colC, rowY, rowC;
     BuildTaps(colY, width, (cx + (0.5 - halfW) * step) * lx, step * lx, luma.width);

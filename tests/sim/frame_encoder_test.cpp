@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/jpeg_decoder.h"
 #include "sim/scene.h"
 
 namespace vistaro::sim {
@@ -326,6 +327,32 @@ INSTANTIATE_TEST_SUITE_P(Curves, FrameEncoderTone,
                                            ToneCase{"Inverted", Inverted},
                                            ToneCase{"SquareRoot", SquareRoot}),
                          CaseName<ToneCase>);
+
+// The receiving end: the camera link's own decoder, with its built-in Huffman tables, must read
+// the frames and agree with libjpeg-turbo about every sample.
+TEST(FrameEncoder, TheLinkDecoderReadsTheFrames) {
+    const Bytes frame = SyntheticFrame(720, 480);
+    JpegDecHandle decoder;
+    ASSERT_EQ(JpegDecCreate(decoder, JPEGDEC_Y0CB_Y1CR), 0);
+    for (const int quality : {100, 75, 0}) {
+        SCOPED_TRACE(quality);
+        const Bytes jpeg = EncodeFrame(frame, 720, 480, QualityTable(quality), IdentityTone());
+        std::uint32_t width = 0, height = 0;
+        ASSERT_EQ(JpegDecReadHeaders(decoder.get(), jpeg.data(),
+                                     static_cast<std::uint32_t>(jpeg.size()), &width, &height),
+                  0);
+        EXPECT_EQ(width, 720u);
+        EXPECT_EQ(height, 480u);
+        Bytes packed(std::size_t{2} * 720 * 480);
+        ASSERT_EQ(JpegDecDecode(decoder.get(), packed.data(), packed.size()), 0);
+
+        const Planes link = Split(packed, 720, 480, IdentityTone());
+        const Planes turbo = Decode(jpeg);
+        EXPECT_GE(Psnr(link.y, turbo.y), 50.0);
+        EXPECT_GE(Psnr(link.cb, turbo.cb), 50.0);
+        EXPECT_GE(Psnr(link.cr, turbo.cr), 50.0);
+    }
+}
 
 TEST(FrameEncoder, CoarserTablesGiveSmallerFrames) {
     const Bytes frame = SyntheticFrame(720, 480);
