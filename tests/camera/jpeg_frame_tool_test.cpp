@@ -1,0 +1,210 @@
+// vistaro-frame run as a program: output files, refusals without output, usage errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "camera/jpeg_decoder.h"
+#include "camera/pixel_convert.h"
+#include "jpeg_test_frames.h"
+
+namespace vistaro {
+namespace {
+
+namespace fs = std::filesystem;
+using jpegtest::Bytes;
+
+fs::path ToolPath() {
+    const char* env = std::getenv("VISTARO_BINARY_DIR");
+    return fs::path(env != nullptr ? env : VISTARO_BINARY_DIR) / "tools" / "vistaro-frame";
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string err;
+    std::string out;
+};
+
+class FrameToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(ToolPath())) GTEST_SKIP() << "vistaro-frame not built at " << ToolPath();
+        dir_ = fs::temp_directory_path() / ("vistaro-frame-test-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    fs::path Write(const std::string& name, const Bytes& data) const {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()),
+                   static_cast<std::streamsize>(data.size()));
+        return p;
+    }
+    static Bytes Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ToolRun Tool(const std::string& args) const {
+        const fs::path err = dir_ / "stderr.txt", out = dir_ / "stdout.txt";
+        const std::string cmd = "'" + ToolPath().string() + "' " + args + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+        ToolRun r;
+        const int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const Bytes e = Read(err), o = Read(out);
+        r.err.assign(e.begin(), e.end());
+        r.out.assign(o.begin(), o.end());
+        fs::remove(err);
+        fs::remove(out);
+        return r;
+    }
+    // Files in the folder other than `keep`: a refused or failed write leaves none behind.
+    std::size_t FilesOtherThan(const fs::path& keep) const {
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(dir_)) n += e.path() != keep;
+        return n;
+    }
+
+    fs::path dir_;
+};
+
+// 40 x 16: the last 8 columns are a partial MCU, never decoded, written as 0.
+constexpr std::uint32_t kW = 40, kH = 16;
+
+Bytes DecoderOutput(const Bytes& frame) {
+    JpegDecHandle h;
+    EXPECT_EQ(JpegDecCreate(h, JPEGDEC_Y0CB_Y1CR), 0);
+    std::uint32_t w = 0, hgt = 0;
+    EXPECT_EQ(JpegDecReadHeaders(h.get(), frame.data(), static_cast<std::uint32_t>(frame.size()),
+                                 &w, &hgt),
+              0);
+    Bytes out(JpegDecOutputBytes(h.get()), 0);
+    EXPECT_EQ(JpegDecDecode(h.get(), out.data(), out.size()), 0);
+    return out;
+}
+
+TEST_F(FrameToolTest, DecodesToPackedAndImages) {
+    const Bytes frame = jpegtest::DeviceFrame(kW, kH, jpegtest::Content::kNatural, 75);
+    const fs::path in = Write("in.jpg", frame);
+    const Bytes packed = DecoderOutput(frame);
+
+    ASSERT_EQ(Tool("decode '" + in.string() + "' '" + (dir_ / "o.yuyv").string() + "'").status, 0);
+    const Bytes yuyv = Read(dir_ / "o.yuyv");
+    ASSERT_EQ(yuyv.size(), std::size_t{kW} * kH * 2);
+    EXPECT_EQ(yuyv, packed);
+    EXPECT_TRUE(std::all_of(yuyv.begin() + 64, yuyv.begin() + 80, [](auto b) { return b == 0; }))
+        << "columns 32-39 of line 0, a partial MCU, are 0";
+
+    Bytes bgr(FrameOutputBytes(CAM_FORMAT_BGR24, kW, kH));
+    ConvertPacked422(packed.data(), bgr.data(), kW, kH, CAM_FORMAT_BGR24);
+
+    ASSERT_EQ(Tool("decode '" + in.string() + "' '" + (dir_ / "o.ppm").string() + "'").status, 0);
+    const Bytes ppm = Read(dir_ / "o.ppm");
+    const std::string header = "P6\n40 16\n255\n";
+    ASSERT_EQ(ppm.size(), header.size() + std::size_t{kW} * kH * 3);
+    EXPECT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<std::ptrdiff_t>(header.size())),
+              header);
+    // PPM line 0 is the converter's last row, as RGB.
+    const std::uint8_t* top = &bgr[std::size_t{kH - 1} * kW * 3];
+    EXPECT_EQ((std::array{ppm[header.size()], ppm[header.size() + 1], ppm[header.size() + 2]}),
+              (std::array{top[2], top[1], top[0]}));
+
+    ASSERT_EQ(Tool("decode '" + in.string() + "' '" + (dir_ / "o.bmp").string() + "'").status, 0);
+    const Bytes bmp = Read(dir_ / "o.bmp");
+    ASSERT_EQ(bmp.size(), 54u + std::size_t{kW} * kH * 3);  // 120-byte rows need no padding
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[28], 24);  // bits per pixel
+    EXPECT_TRUE(std::equal(bgr.begin(), bgr.end(), bmp.begin() + 54)) << "bottom-up BGR as is";
+}
+
+struct RefusalCase {
+    const char* name;
+    Bytes (*make)();
+    const char* message;
+};
+class FrameToolRefusalTest : public FrameToolTest,
+                             public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(FrameToolRefusalTest, NamesFileAndReasonAndWritesNothing) {
+    const fs::path in = Write("in.jpg", GetParam().make());
+    const fs::path out = Write("old.yuyv", {1, 2, 3});  // an older output stays as it was
+    const ToolRun r = Tool("decode '" + in.string() + "' '" + out.string() + "'");
+    EXPECT_EQ(r.status, 65);
+    EXPECT_NE(r.err.find("vistaro-frame: " + in.string() + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(Read(out), (Bytes{1, 2, 3}));
+    EXPECT_EQ(FilesOtherThan(out), 1u) << "only the input; no temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameToolRefusalTest,
+    ::testing::Values(
+        RefusalCase{
+            "HuffmanTables",
+            [] {
+                return jpegtest::EncodeWithLibjpeg(
+                    jpegtest::MakePicture(32, 16, jpegtest::Content::kFlat, 1), 32, 16, {});
+            },
+            "carries its own Huffman tables (DHT), which frames from the capture device never do"},
+        RefusalCase{"NoStartOfImage",
+                    [] {
+                        const Bytes f = jpegtest::DeviceFrame(32, 16, jpegtest::Content::kFlat, 75);
+                        return Bytes(f.begin() + 2, f.end());
+                    },
+                    "start-of-image marker"},
+        RefusalCase{"Sampling420",
+                    [] {
+                        jpegtest::EncodeOptions o;
+                        o.v = {2, 1, 1};
+                        return jpegtest::StripSegments(
+                            jpegtest::EncodeWithLibjpeg(
+                                jpegtest::MakePicture(32, 16, jpegtest::Content::kFlat, 1), 32, 16,
+                                o),
+                            0xC4);
+                    },
+                    "4:2:2"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(FrameToolTest, UsageAndHelp) {
+    const fs::path in =
+        Write("in.jpg", jpegtest::DeviceFrame(32, 16, jpegtest::Content::kFlat, 75));
+    EXPECT_EQ(Tool("").status, 64);
+    EXPECT_EQ(Tool("frobnicate").status, 64);
+    EXPECT_EQ(Tool("decode '" + in.string() + "'").status, 64);
+    EXPECT_EQ(Tool("decode '" + in.string() + "' '" + (dir_ / "o.png").string() + "'").status, 64);
+    EXPECT_EQ(Tool("bench '" + in.string() + "' zero").status, 64);
+    const ToolRun help = Tool("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: vistaro-frame decode"), std::string::npos);
+    EXPECT_EQ(Tool("decode '" + (dir_ / "missing.jpg").string() + "' '" +
+                   (dir_ / "o.yuyv").string() + "'")
+                  .status,
+              66);
+    EXPECT_FALSE(fs::exists(dir_ / "o.yuyv"));
+}
+
+TEST_F(FrameToolTest, InfoAndBench) {
+    const fs::path in =
+        Write("in.jpg", jpegtest::DeviceFrame(48, 16, jpegtest::Content::kNatural, 75));
+    const ToolRun info = Tool("info '" + in.string() + "'");
+    EXPECT_EQ(info.status, 0);
+    for (const char* expected :
+         {"FFDB", "FFC0", "FFDA", "frame: 48 x 16", "sampling H 2 V 1", "table 0 (used)",
+          "Huffman tables: built-in", "3 per row x 2 rows"})
+        EXPECT_NE(info.out.find(expected), std::string::npos) << expected << "\n" << info.out;
+    const ToolRun bench = Tool("bench '" + in.string() + "' 3");
+    EXPECT_EQ(bench.status, 0);
+    EXPECT_NE(bench.out.find("per frame"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vistaro

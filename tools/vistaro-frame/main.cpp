@@ -1,0 +1,320 @@
+// vistaro-frame: diagnostics of the compressed frame path. Decodes a frame as the camera link
+// does (the frame decoder, output type 1), shows what its headers hold, and times the decode
+// and the conversion that the live preview runs on every frame.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "camera/jpeg_decoder.h"
+#include "camera/pixel_convert.h"
+#include "frame_files.h"
+
+namespace {
+
+using vistaro::JpegDecRefusal;
+using Bytes = std::vector<std::uint8_t>;
+
+// sysexits(3)
+constexpr int kExitUsage = 64;
+constexpr int kExitDataError = 65;
+constexpr int kExitNoInput = 66;
+constexpr int kExitCantCreate = 73;
+
+constexpr const char* kUsage =
+    "usage: vistaro-frame decode IN.jpg OUT.yuyv|OUT.ppm|OUT.bmp\n"
+    "       vistaro-frame info IN.jpg\n"
+    "       vistaro-frame bench IN.jpg [RUNS]\n"
+    "\n"
+    "Decodes a compressed frame of the capture device with the camera link's own decoder\n"
+    "(baseline JPEG, 4:2:2, built-in Huffman tables, no DHT).\n"
+    "  decode  OUT.yuyv: the decoder's packed output, Y0 Cb Y1 Cr, width x height x 2 bytes,\n"
+    "          rows top-down (bytes of partial MCUs, never decoded, are 0);\n"
+    "          OUT.ppm: binary PPM (P6) and OUT.bmp: 24-bit BMP, both through the link's\n"
+    "          BGR24 conversion. The output file appears only when the frame decoded.\n"
+    "  info    the marker segments with offsets and lengths, sizes, sampling, the\n"
+    "          quantization tables in effect and the Huffman tables used.\n"
+    "  bench   decode and BGR24 conversion time per frame: median and fastest of RUNS\n"
+    "          (default 200).\n"
+    "Exit status: 0 success, 64 usage, 65 frame refused, 66 input unreadable,\n"
+    "73 output not written.\n";
+
+int Usage(const char* problem) {
+    std::fprintf(stderr, "vistaro-frame: %s\n%s", problem, kUsage);
+    return kExitUsage;
+}
+
+std::string RefusalMessage(const vistaro::JpegDecInfo& info) {
+    std::string text = vistaro::JpegDecRefusalText(info.refusal);
+    if (info.refusal == JpegDecRefusal::kHuffmanTables)
+        text += ", which frames from the capture device never do";
+    switch (info.refusal) {
+        case JpegDecRefusal::kNotAMarker:
+        case JpegDecRefusal::kHuffmanTables:
+        case JpegDecRefusal::kRestartInterval:
+        case JpegDecRefusal::kEndOfImage:
+        case JpegDecRefusal::kOtherFrameType:
+        case JpegDecRefusal::kUnsupportedMarker:
+        case JpegDecRefusal::kTruncated:
+        case JpegDecRefusal::kQuantTableTruncated:
+            text += " (at offset " + std::to_string(info.refusalOffset) + ")";
+            break;
+        default:
+            break;
+    }
+    return text;
+}
+
+// A decoder holding one frame's headers; reports why a frame is refused.
+struct Frame {
+    vistaro::JpegDecHandle decoder;
+    Bytes data;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// Reads the headers; on refusal prints the reason and answers false.
+bool ReadFrame(const std::string& path, Frame& frame, int& status) {
+    std::string error;
+    if (!vistaro::frametool::ReadWholeFile(path, frame.data, error)) {
+        std::fprintf(stderr, "vistaro-frame: %s: %s\n", path.c_str(), error.c_str());
+        status = kExitNoInput;
+        return false;
+    }
+    if (frame.data.size() > UINT32_MAX) {
+        std::fprintf(stderr, "vistaro-frame: %s: larger than 4 GiB\n", path.c_str());
+        status = kExitDataError;
+        return false;
+    }
+    if (vistaro::JpegDecCreate(frame.decoder, vistaro::JPEGDEC_Y0CB_Y1CR) != 0) {
+        std::fprintf(stderr, "vistaro-frame: no memory for a decoder\n");
+        status = kExitDataError;
+        return false;
+    }
+    if (vistaro::JpegDecReadHeaders(frame.decoder.get(), frame.data.data(),
+                                    static_cast<std::uint32_t>(frame.data.size()), &frame.width,
+                                    &frame.height) != 0) {
+        vistaro::JpegDecInfo info;
+        (void)vistaro::JpegDecGetInfo(frame.decoder.get(), &info);
+        std::fprintf(stderr, "vistaro-frame: %s: %s\n", path.c_str(), RefusalMessage(info).c_str());
+        status = kExitDataError;
+        return false;
+    }
+    return true;
+}
+
+// Decodes the frame whose headers were read into a zeroed packed 4:2:2 buffer.
+bool DecodeFrame(const std::string& path, Frame& frame, Bytes& packed) {
+    packed.assign(vistaro::JpegDecOutputBytes(frame.decoder.get()), 0);
+    if (vistaro::JpegDecDecode(frame.decoder.get(), packed.data(), packed.size()) != 0) {
+        vistaro::JpegDecInfo info;
+        (void)vistaro::JpegDecGetInfo(frame.decoder.get(), &info);
+        std::fprintf(stderr, "vistaro-frame: %s: %s\n", path.c_str(), RefusalMessage(info).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+int Decode(const std::string& in, const std::string& out) {
+    enum class Kind { kYuyv, kPpm, kBmp } kind;
+    if (EndsWith(out, ".yuyv")) {
+        kind = Kind::kYuyv;
+    } else if (EndsWith(out, ".ppm")) {
+        kind = Kind::kPpm;
+    } else if (EndsWith(out, ".bmp")) {
+        kind = Kind::kBmp;
+    } else {
+        return Usage("the output name must end in .yuyv, .ppm or .bmp");
+    }
+    Frame frame;
+    int status = 0;
+    if (!ReadFrame(in, frame, status)) return status;
+    Bytes packed;
+    if (!DecodeFrame(in, frame, packed)) return kExitDataError;
+
+    Bytes file;
+    if (kind == Kind::kYuyv) {
+        file = std::move(packed);
+    } else {
+        // The link's conversion writes BGR24 bottom-up, as the preview shows it.
+        Bytes bgr(vistaro::FrameOutputBytes(vistaro::CAM_FORMAT_BGR24, frame.width, frame.height));
+        vistaro::ConvertPacked422(packed.data(), bgr.data(), frame.width, frame.height,
+                                  vistaro::CAM_FORMAT_BGR24);
+        file = kind == Kind::kPpm
+                   ? vistaro::frametool::PpmFromBottomUpBgr(bgr, frame.width, frame.height)
+                   : vistaro::frametool::BmpFromBottomUpBgr(bgr, frame.width, frame.height);
+    }
+    std::string error;
+    if (!vistaro::frametool::WriteFileAtomically(out, file, error)) {
+        std::fprintf(stderr, "vistaro-frame: %s: %s\n", out.c_str(), error.c_str());
+        return kExitCantCreate;
+    }
+    return 0;
+}
+
+const char* MarkerName(std::uint8_t m) {
+    switch (m) {
+        case 0xC0:
+            return "SOF0 baseline frame header";
+        case 0xC4:
+            return "DHT Huffman tables (refused)";
+        case 0xD8:
+            return "SOI";
+        case 0xD9:
+            return "EOI";
+        case 0xDA:
+            return "SOS scan header";
+        case 0xDB:
+            return "DQT quantization tables";
+        case 0xDD:
+            return "DRI restart interval (refused)";
+        case 0xE0:
+            return "APP0";
+        case 0xE1:
+            return "APP1";
+        case 0xFE:
+            return "COM comment";
+        default:
+            if (m >= 0xC1 && m <= 0xCF) return "SOFn other frame type (refused)";
+            if (m >= 0xE2 && m <= 0xEF) return "APPn (refused)";
+            return "(refused)";
+    }
+}
+
+int Info(const std::string& in) {
+    Frame frame;
+    int status = 0;
+    const bool headers = ReadFrame(in, frame, status);
+    if (!frame.decoder) return status;
+    vistaro::JpegDecInfo info;
+    (void)vistaro::JpegDecGetInfo(frame.decoder.get(), &info);
+
+    std::printf("%s: %zu bytes\n", in.c_str(), frame.data.size());
+    std::printf("segments:\n  %-10s %-6s %-7s\n  %-10s %-6s %-7s %s\n", "offset", "marker",
+                "length", "0", "FFD8", "", "SOI start of image");
+    const std::uint32_t shown =
+        std::min<std::uint32_t>(info.segmentCount, vistaro::kJpegDecMaxSegments);
+    for (std::uint32_t i = 0; i < shown; ++i) {
+        const vistaro::JpegDecSegment& s = info.segments[i];
+        const std::string length = s.length ? std::to_string(s.length) : "";
+        std::printf("  %-10u FF%02X   %-7s %s\n", s.offset, s.marker, length.c_str(),
+                    MarkerName(s.marker));
+    }
+    if (info.segmentCount > shown) std::printf("  ... %u more\n", info.segmentCount - shown);
+    if (!headers) return status;
+
+    std::printf("frame: %u x %u, %u components\n", info.width, info.height, info.componentCount);
+    static constexpr const char* kSetName[] = {"luminance (T.81 K.3, K.5)",
+                                               "chrominance (T.81 K.4, K.6)"};
+    for (std::uint32_t c = 0; c < info.componentCount && c < 3; ++c) {
+        const vistaro::JpegDecComponentInfo& ci = info.components[c];
+        std::printf(
+            "  component %u: id %u, sampling H %u V %u, quantization table %u, Huffman %s\n", c,
+            ci.id, ci.h, ci.v, ci.quantTable, kSetName[ci.huffmanSet & 1u]);
+    }
+    std::printf("MCUs: %u per row x %u rows (16 x 8 pixels each)\n", info.mcusPerRow, info.mcuRows);
+    std::printf(
+        "entropy-coded data: from offset %zu (%zu bytes to the end)\n", info.entropyOffset,
+        frame.data.size() > info.entropyOffset ? frame.data.size() - info.entropyOffset : 0);
+    std::printf("Huffman tables: built-in (the typical tables of T.81 Annex K.3)\n");
+    std::printf("quantization tables in effect (natural order, row by row):\n");
+    for (std::size_t t = 0; t < info.quant.size(); ++t) {
+        const bool used = std::any_of(info.components.begin(), info.components.end(),
+                                      [&](const auto& ci) { return ci.quantTable == t; });
+        const bool zero =
+            std::all_of(info.quant[t].begin(), info.quant[t].end(), [](auto v) { return v == 0; });
+        std::printf("  table %zu%s%s\n", t, used ? " (used)" : "", zero ? ": all zero" : ":");
+        if (zero) continue;
+        for (int row = 0; row < 8; ++row) {
+            std::printf("   ");
+            for (int col = 0; col < 8; ++col)
+                std::printf(" %5u", info.quant[t][static_cast<std::size_t>(row * 8 + col)]);
+            std::printf("\n");
+        }
+    }
+    Bytes packed;
+    if (!DecodeFrame(in, frame, packed)) return kExitDataError;
+    std::printf("output: type 1 (Y0 Cb Y1 Cr), %zu bytes, stride %zu\n", info.outputBytes,
+                info.stride);
+    return 0;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int Bench(const std::string& in, int runs) {
+    Frame frame;
+    int status = 0;
+    if (!ReadFrame(in, frame, status)) return status;
+    Bytes packed(vistaro::JpegDecOutputBytes(frame.decoder.get()));
+    Bytes bgr(vistaro::FrameOutputBytes(vistaro::CAM_FORMAT_BGR24, frame.width, frame.height));
+    std::vector<double> decode, convert, total;
+    using Clock = std::chrono::steady_clock;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        std::uint32_t w = 0, h = 0;
+        if (vistaro::JpegDecReadHeaders(frame.decoder.get(), frame.data.data(),
+                                        static_cast<std::uint32_t>(frame.data.size()), &w,
+                                        &h) != 0 ||
+            vistaro::JpegDecDecode(frame.decoder.get(), packed.data(), packed.size()) != 0) {
+            return DecodeFrame(in, frame, packed) ? 0 : kExitDataError;
+        }
+        const auto t1 = Clock::now();
+        vistaro::ConvertPacked422(packed.data(), bgr.data(), w, h, vistaro::CAM_FORMAT_BGR24);
+        const auto t2 = Clock::now();
+        decode.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        convert.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        total.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+    }
+    std::printf("%s: %u x %u, %zu bytes, %d runs\n", in.c_str(), frame.width, frame.height,
+                frame.data.size(), runs);
+    std::printf("  %-22s median %8.3f ms   fastest %8.3f ms\n", "decode (headers+data)",
+                Median(decode), *std::min_element(decode.begin(), decode.end()));
+    std::printf("  %-22s median %8.3f ms   fastest %8.3f ms\n", "convert to BGR24", Median(convert),
+                *std::min_element(convert.begin(), convert.end()));
+    std::printf("  %-22s median %8.3f ms   fastest %8.3f ms\n", "per frame", Median(total),
+                *std::min_element(total.begin(), total.end()));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return Usage("no command given");
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args[0] == "decode") {
+        if (args.size() != 3) return Usage("decode takes IN.jpg and OUT");
+        return Decode(args[1], args[2]);
+    }
+    if (args[0] == "info") {
+        if (args.size() != 2) return Usage("info takes IN.jpg");
+        return Info(args[1]);
+    }
+    if (args[0] == "bench") {
+        if (args.size() < 2 || args.size() > 3)
+            return Usage("bench takes IN.jpg and optionally RUNS");
+        int runs = 200;
+        if (args.size() == 3) {
+            char* end = nullptr;
+            const long n = std::strtol(args[2].c_str(), &end, 10);
+            if (end == args[2].c_str() || *end != '\0' || n < 1 || n > 1000000)
+                return Usage("RUNS must be a number from 1 to 1000000");
+            runs = static_cast<int>(n);
+        }
+        return Bench(args[1], runs);
+    }
+    return Usage(("unknown command '" + args[0] + "'").c_str());
+}
