@@ -92,9 +92,9 @@ class Hive {
 public:
     const HiveKey* FindKey(std::string_view path) const;
     HiveKey* FindKey(std::string_view path);
-    // Opens or creates a key by its full path. A new key takes the spelling of the keys already
-    // present for the part of its path they share ("SOFTWARE" stays "SOFTWARE") and goes to
-    // the end of the hive.
+    // Opens or creates a key by its full path (a valid path: see IsValidKeyPath). A new key takes
+    // the spelling of the keys already present for the part of its path they share ("SOFTWARE"
+    // stays "SOFTWARE") and goes to the end of the hive.
     HiveKey& CreateKey(std::string_view path);
     // Deletes the key and every key below it; answers how many keys went.
     std::size_t DeleteKey(std::string_view path);

@@ -92,6 +92,9 @@ struct Implementation {
     const char* name;
     std::function<std::unique_ptr<Store>()> make;
 };
+void PrintTo(const Implementation& implementation, std::ostream* out) {
+    *out << implementation.name;
+}
 
 class RegistryPortTest : public testing::TestWithParam<Implementation> {
 protected:

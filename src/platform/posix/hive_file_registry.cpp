@@ -456,7 +456,7 @@ RegStatus HiveFileRegistry::WriteAtomically(const std::string& text) {
     // Keep the permissions someone gave the hive; a new one is private to the user.
     mode_t mode = kFileMode;
     struct stat st;
-    if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 0777;
 
     // Only the lock holder writes the temporary file, so one left by a crashed save is simply
     // overwritten.

@@ -11,6 +11,9 @@
 // either the old file or the new one. A file that cannot be parsed is renamed to
 // "<hive>.damaged-YYYYMMDDTHHMMSS" (local time) and reported; the station then runs on its
 // defaults, and nothing of the damaged file is lost.
+//
+// One object serves one thread (the station's user-interface thread); processes, and several
+// objects in one process, may share a hive file freely.
 #pragma once
 
 #include <sys/stat.h>
