@@ -25,6 +25,8 @@ struct SettingsRecord {
     // No password: the settings pages open for everybody.
     void ClearPassword();
 
+    bool operator==(const SettingsRecord&) const = default;
+
     // Texts (at most 254 bytes of UTF-8 each).
     std::string m_JPGFileName;
     std::string m_Path;
