@@ -63,7 +63,8 @@ HostReply FakeHostChannel::Send(HostId host, std::uint32_t message, std::int64_t
     HostReply reply;
     if (Connected(host)) {
         Answer answer;
-        if (auto script = scripts_.find(host); script != scripts_.end() && !script->second.empty()) {
+        if (auto script = scripts_.find(host);
+            script != scripts_.end() && !script->second.empty()) {
             answer = std::move(script->second.front());
             script->second.pop_front();
         }

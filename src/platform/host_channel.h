@@ -48,9 +48,8 @@ inline constexpr std::uint32_t WM_STATIONCLOSED = WM_USER + 301;  // station -> 
 inline constexpr Millis kHostReplyTimeout{5000};
 
 // Answers one incoming message: (the host it came from, message, wParam, lParam) -> result.
-using HostMessageHandler =
-    std::function<std::int64_t(HostId host, std::uint32_t message, std::int64_t wParam,
-                               std::int64_t lParam)>;
+using HostMessageHandler = std::function<std::int64_t(HostId host, std::uint32_t message,
+                                                      std::int64_t wParam, std::int64_t lParam)>;
 
 enum class HostSendStatus : std::uint8_t {
     Replied,   // the host answered; the result is its answer
@@ -60,9 +59,12 @@ enum class HostSendStatus : std::uint8_t {
 
 constexpr const char* ToString(HostSendStatus status) {
     switch (status) {
-        case HostSendStatus::Replied: return "replied";
-        case HostSendStatus::TimedOut: return "timed out";
-        case HostSendStatus::Gone: return "gone";
+        case HostSendStatus::Replied:
+            return "replied";
+        case HostSendStatus::TimedOut:
+            return "timed out";
+        case HostSendStatus::Gone:
+            return "gone";
     }
     return "?";
 }

@@ -377,9 +377,9 @@ TEST(StationSocketMessages, EachIsHandledWithItsConnectionAndAnsweredOnce) {
     }
     EXPECT_NE(host_a, kNoHost);
     EXPECT_NE(host_a, host_b);
-    EXPECT_THAT(station.seen, ::testing::UnorderedElementsAre(
-                                  Seen{host_a, WM_COMMAND, 1023, -5},
-                                  Seen{host_b, WM_HOSTREGISTER, 77, 0}, Seen{host_a, WM_HOSTHIDE, 0, 0}));
+    EXPECT_THAT(station.seen, ::testing::UnorderedElementsAre(Seen{host_a, WM_COMMAND, 1023, -5},
+                                                              Seen{host_b, WM_HOSTREGISTER, 77, 0},
+                                                              Seen{host_a, WM_HOSTHIDE, 0, 0}));
 
     // One reply per message, in order, on the connection it came from, as raw bytes.
     const std::optional<HostFrame> first = a.Read();
@@ -530,7 +530,7 @@ TEST_F(StationToHost, AHungHostTimesOutAndItsLateAnswerIsDropped) {
         gave_up.wait();
         if (first) host.Send(2, first->message, 1);  // far too late
         host.Send(1, WM_HOSTSHOW);
-        if (!host.Read()) return;                    // the reply to WM_HOSTSHOW
+        if (!host.Read()) return;  // the reply to WM_HOSTSHOW
         if (std::optional<HostFrame> second = host.Read()) host.Send(2, second->message, 2);
     });
     const HostReply late = station.socket->Send(id, WM_PICTUREREADY, 0, 0, Millis(100));
@@ -579,15 +579,14 @@ TEST(StationClient, AnswersTheStationWhileWaitingForItsOwnReply) {
 
     // The station answers the host's capture command only after notifying that very host.
     std::optional<HostReply> notification;
-    station.socket->SetHandler([&](HostId host, std::uint32_t message, std::int64_t,
-                                   std::int64_t) -> std::int64_t {
-        station.seen.push_back({host, message, 0, 0});
-        notification = station.socket->Send(host, WM_PICTUREREADY, 0, 0, kGuard);
-        return 17;
-    });
-    std::future<HostReply> command = std::async(std::launch::async, [&] {
-        return client.Send(WM_COMMAND, 1023, 0, kGuard);
-    });
+    station.socket->SetHandler(
+        [&](HostId host, std::uint32_t message, std::int64_t, std::int64_t) -> std::int64_t {
+            station.seen.push_back({host, message, 0, 0});
+            notification = station.socket->Send(host, WM_PICTUREREADY, 0, 0, kGuard);
+            return 17;
+        });
+    std::future<HostReply> command =
+        std::async(std::launch::async, [&] { return client.Send(WM_COMMAND, 1023, 0, kGuard); });
     ASSERT_TRUE(station.PumpUntil([&] { return notification.has_value(); }));
     const HostReply reply = command.get();
 
@@ -608,9 +607,8 @@ TEST(StationClient, DropsALateReplyAndMatchesTheNextOne) {
 
     // The station is busy (not pumping) until the client has given up.
     EXPECT_EQ(client.Send(WM_COMMAND, 1, 0, Millis(100)).status, HostSendStatus::TimedOut);
-    std::future<HostReply> next = std::async(std::launch::async, [&] {
-        return client.Send(WM_COMMAND, 2, 0, kGuard);
-    });
+    std::future<HostReply> next =
+        std::async(std::launch::async, [&] { return client.Send(WM_COMMAND, 2, 0, kGuard); });
     ASSERT_TRUE(station.PumpUntil([&] { return station.seen.size() == 2; }));
     const HostReply reply = next.get();
     EXPECT_EQ(reply.status, HostSendStatus::Replied);

@@ -16,9 +16,10 @@ void Report(const SingleCopyOptions& options, const std::string& message) {
     }
 }
 
+// Whole seconds for the operator; milliseconds only for waits shorter than one (tests).
 std::string Seconds(Millis duration) {
-    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count()) +
-           " s";
+    if (duration < std::chrono::seconds(1)) return std::to_string(duration.count()) + " ms";
+    return std::to_string(duration.count() / 1000) + " s";
 }
 
 }  // namespace
@@ -38,15 +39,16 @@ CloseResult CloseRunningStation(const std::string& path, const SingleCopyOptions
         connection.client->Send(WM_CLOSE, 0, 0, options.close_timeout, progress);
     switch (reply.status) {
         case HostSendStatus::Replied:
-        case HostSendStatus::Gone: return {CloseStatus::Closed, {}};
-        case HostSendStatus::TimedOut: break;
+        case HostSendStatus::Gone:
+            return {CloseStatus::Closed, {}};
+        case HostSendStatus::TimedOut:
+            break;
     }
     return {CloseStatus::TimedOut, "the station running on " + path + " did not close within " +
                                        Seconds(options.close_timeout)};
 }
 
-SingleCopyResult ListenAsOnlyCopy(const std::string& path,
-                                  const std::function<void()>& after_close,
+SingleCopyResult ListenAsOnlyCopy(const std::string& path, const std::function<void()>& after_close,
                                   SingleCopyOptions options) {
     SingleCopyResult result;
     result.listen = StationSocket::Listen(path, options.socket);
@@ -58,7 +60,8 @@ SingleCopyResult ListenAsOnlyCopy(const std::string& path,
             result.closed_running_copy = true;
             if (after_close) after_close();
             break;
-        case CloseStatus::NotRunning: break;  // it ended by itself meanwhile
+        case CloseStatus::NotRunning:
+            break;  // it ended by itself meanwhile
         case CloseStatus::TimedOut:
         case CloseStatus::Failed:
             result.listen = {ListenStatus::Failed, closed.error, nullptr};
@@ -75,8 +78,8 @@ SingleCopyResult ListenAsOnlyCopy(const std::string& path,
         std::this_thread::sleep_for(options.bind_retry_interval);
     }
     result.listen.status = ListenStatus::Failed;
-    result.listen.error = "the closed station still holds " + path + " after " +
-                          Seconds(options.bind_retry_for);
+    result.listen.error =
+        "the closed station still holds " + path + " after " + Seconds(options.bind_retry_for);
     return result;
 }
 

@@ -56,8 +56,7 @@ struct SingleCopyResult {
 // `after_close` (where the caller writes the restart flag) and listens once the old one has
 // gone. A running copy that does not close in time is left running and the result is Failed:
 // two stations must never drive one camera.
-SingleCopyResult ListenAsOnlyCopy(const std::string& path,
-                                  const std::function<void()>& after_close,
+SingleCopyResult ListenAsOnlyCopy(const std::string& path, const std::function<void()>& after_close,
                                   SingleCopyOptions options = {});
 
 }  // namespace vistaro

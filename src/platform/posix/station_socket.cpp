@@ -132,8 +132,8 @@ bool ReadSome(int fd, std::vector<std::uint8_t>& input) {
 // Takes the first complete frame off `input`.
 std::optional<HostFrame> NextFrame(std::vector<std::uint8_t>& input) {
     if (input.size() < kHostFrameSize) return std::nullopt;
-    const HostFrame frame =
-        DecodeHostFrame(std::span<const std::uint8_t, kHostFrameSize>(input.data(), kHostFrameSize));
+    const HostFrame frame = DecodeHostFrame(
+        std::span<const std::uint8_t, kHostFrameSize>(input.data(), kHostFrameSize));
     input.erase(input.begin(), input.begin() + kHostFrameSize);
     return frame;
 }
@@ -174,9 +174,13 @@ Probe ProbePath(const std::string& path, std::string& error) {
     switch (errno) {
         case EAGAIN:  // a live station whose queue of new connections is full
             return Probe::Live;
-        case ECONNREFUSED: return Probe::Stale;
-        case ENOENT: return Probe::Missing;
-        default: error = "cannot connect to " + path + ": " + ErrnoText(errno); return Probe::Failed;
+        case ECONNREFUSED:
+            return Probe::Stale;
+        case ENOENT:
+            return Probe::Missing;
+        default:
+            error = "cannot connect to " + path + ": " + ErrnoText(errno);
+            return Probe::Failed;
     }
 }
 
@@ -217,8 +221,8 @@ HostFrame DecodeHostFrame(std::span<const std::uint8_t, kHostFrameSize> bytes) {
 
 // --- where ---
 
-std::string StationSocketPathFrom(std::string_view vistaro_socket,
-                                  std::string_view xdg_runtime_dir, uid_t uid) {
+std::string StationSocketPathFrom(std::string_view vistaro_socket, std::string_view xdg_runtime_dir,
+                                  uid_t uid) {
     if (!vistaro_socket.empty()) return std::string(vistaro_socket);
     // A relative runtime folder is invalid by its own definition: ignored, like an unset one.
     if (!xdg_runtime_dir.empty() && xdg_runtime_dir.front() == '/') {
@@ -321,14 +325,17 @@ ListenResult StationSocket::Listen(const std::string& path, StationSocketOptions
             case Probe::NotSocket:
                 result.error = path + " exists and is not a socket; refusing to replace it";
                 return result;
-            case Probe::Failed: return result;
+            case Probe::Failed:
+                return result;
             case Probe::Stale:
                 if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-                    result.error = "cannot remove the stale socket " + path + ": " + ErrnoText(errno);
+                    result.error =
+                        "cannot remove the stale socket " + path + ": " + ErrnoText(errno);
                     return result;
                 }
                 break;
-            case Probe::Missing: break;
+            case Probe::Missing:
+                break;
         }
     }
     if (!bound) {
@@ -360,8 +367,8 @@ ListenResult StationSocket::Listen(const std::string& path, StationSocketOptions
         event.data.u64 = tag;
         return ::epoll_ctl(socket->epoll_.get(), EPOLL_CTL_ADD, fd, &event) == 0;
     };
-    if (!socket->epoll_.valid() || !piped ||
-        !watch(socket->listener_.get(), kListenerTag) || !watch(socket->wake_read_.get(), kWakeTag)) {
+    if (!socket->epoll_.valid() || !piped || !watch(socket->listener_.get(), kListenerTag) ||
+        !watch(socket->wake_read_.get(), kWakeTag)) {
         result.error = "cannot set up the socket " + path + ": " + ErrnoText(errno);
         return result;  // the socket's destructor removes the file
     }
@@ -617,8 +624,8 @@ HostReply StationClient::Send(std::uint32_t message, std::int64_t wParam, std::i
             next_report += progress.every;
         }
         if (now >= deadline) break;
-        const int ms = RemainingMs(reporting && next_report < deadline ? next_report : deadline,
-                                   now);
+        const int ms =
+            RemainingMs(reporting && next_report < deadline ? next_report : deadline, now);
         pollfd p{fd_.get(), POLLIN, 0};
         const int ready = ::poll(&p, 1, ms);
         if (ready > 0) Service();

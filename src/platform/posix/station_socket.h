@@ -85,8 +85,8 @@ HostFrame DecodeHostFrame(std::span<const std::uint8_t, kHostFrameSize> bytes);
 // The socket path from the environment's values (empty means unset): `vistaro_socket` as
 // given, else `xdg_runtime_dir`/vistaro/station.sock when that is an absolute path, else
 // /tmp/vistaro-`uid`/station.sock.
-std::string StationSocketPathFrom(std::string_view vistaro_socket,
-                                  std::string_view xdg_runtime_dir, uid_t uid);
+std::string StationSocketPathFrom(std::string_view vistaro_socket, std::string_view xdg_runtime_dir,
+                                  uid_t uid);
 // StationSocketPathFrom applied to this process's environment and effective user.
 std::string DefaultStationSocketPath();
 
@@ -119,7 +119,7 @@ class StationSocket;
 
 struct ListenResult {
     ListenStatus status = ListenStatus::Failed;
-    std::string error;  // for InUse and Failed, naming the path
+    std::string error;                      // for InUse and Failed, naming the path
     std::unique_ptr<StationSocket> socket;  // set when Ok
 };
 
@@ -218,7 +218,7 @@ class StationClient;
 
 struct ConnectResult {
     ConnectStatus status = ConnectStatus::Failed;
-    std::string error;  // for NotRunning and Failed, naming the path
+    std::string error;                      // for NotRunning and Failed, naming the path
     std::unique_ptr<StationClient> client;  // set when Ok
 };
 
@@ -245,8 +245,8 @@ public:
 
     // Sends a message and waits up to `timeout` for the station's reply, answering the
     // station's messages meanwhile. A late reply after a timeout is dropped when it comes.
-    HostReply Send(std::uint32_t message, std::int64_t wParam, std::int64_t lParam,
-                   Millis timeout, const WaitProgress& progress = {});
+    HostReply Send(std::uint32_t message, std::int64_t wParam, std::int64_t lParam, Millis timeout,
+                   const WaitProgress& progress = {});
     // Waits up to `timeout` for messages from the station and answers them; returns after the
     // first batch or the timeout. False once the connection is closed.
     bool Pump(Millis timeout);
