@@ -10,7 +10,7 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 // Decodes one UTF-8 sequence at the start of `text`. Returns its length, or 0 when the bytes
-// there are not a valid sequence (then `cp` is unspecified).
+// there are not a valid sequence (then `cp` means nothing).
 std::size_t DecodeUtf8(std::string_view text, char32_t& cp) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     const std::uint8_t lead = byte(0);

@@ -138,7 +138,7 @@ std::string HivePathFrom(std::string_view registry, std::string_view xdg_config_
                          std::string_view home) {
     constexpr std::string_view kTail = "/vistaro/registry.reg";
     if (!registry.empty()) return std::string(registry);
-    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    // XDG rules: a relative XDG_CONFIG_HOME is to be ignored.
     if (!xdg_config_home.empty() && xdg_config_home.front() == '/') {
         return StripTrailingSlashes(xdg_config_home) + std::string(kTail);
     }
