@@ -1,0 +1,512 @@
+#include "settings_commands.h"
+
+#include <signal.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/memory_registry.h"
+#include "platform/posix/hive_file_registry.h"
+#include "platform/posix/pictures_folder.h"
+#include "platform/registry_support.h"
+#include "settings/password_hash.h"
+#include "settings/registry_hive.h"
+#include "settings/settings_store.h"
+
+namespace vistaro::tool {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The value that holds the password, under the same name for load and save.
+constexpr std::string_view kPasswordValue = "PassWord";
+
+// The keys an import may touch (and everything below them): the settings of both camera types
+// and the key where a second copy leaves its restart flag.
+constexpr std::string_view kStationKeys[] = {
+    "HKEY_CURRENT_USER\\Software\\Vistaro",
+    "HKEY_CURRENT_USER\\Software\\VistaroC",
+    "HKEY_CURRENT_USER\\Software\\Tarrow Corvel Zoom UM",
+};
+
+std::string ErrnoText(int error) {
+    return ::strerror(error);
+}
+
+std::span<const std::uint8_t> AsSpan(const Bytes& bytes) {
+    return bytes;
+}
+
+enum class FileRead : std::uint8_t { Ok, Missing, Failed };
+
+// A whole file, or standard input for "-".
+FileRead ReadWholeFile(const std::string& path, Bytes& bytes, std::string& reason) {
+    bytes.clear();
+    std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        reason = ErrnoText(errno);
+        return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
+    }
+    std::uint8_t chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    const bool failed = std::ferror(in) != 0;
+    const int error = errno;
+    if (in != stdin) std::fclose(in);
+    if (failed) {
+        reason = ErrnoText(error);
+        return FileRead::Failed;
+    }
+    return FileRead::Ok;
+}
+
+// The hive as it is on disk, for the commands that only read: nothing is written, moved or
+// created, whatever state the file is in. A missing file is an empty hive.
+std::optional<Hive> ReadHiveReadOnly(const std::string& path, int& status) {
+    Bytes bytes;
+    std::string reason;
+    switch (ReadWholeFile(path, bytes, reason)) {
+        case FileRead::Missing:
+            return Hive();
+        case FileRead::Failed:
+            Complain(path + ": " + reason);
+            status = kExitNoInput;
+            return std::nullopt;
+        case FileRead::Ok:
+            break;
+    }
+    HiveError error;
+    std::optional<Hive> hive = ParseHive(AsSpan(bytes), error);
+    if (!hive) {
+        Complain(path + ": " + error.ToString() +
+                 " (the station will move this file aside and start from its defaults)");
+        status = kExitDataError;
+    }
+    return hive;
+}
+
+// The part of a hive path below HKEY_CURRENT_USER, as the registry port names keys; nothing
+// for other roots.
+std::optional<std::string_view> PortPath(std::string_view full) {
+    const std::size_t root = kHiveCurrentUser.size();
+    if (full.size() <= root + 1 || !NamesEqual(full.substr(0, root), kHiveCurrentUser) ||
+        full[root] != '\\') {
+        return std::nullopt;
+    }
+    return full.substr(root + 1);
+}
+
+// A registry holding a copy of the hive's keys under the current user: the settings load may
+// write its defaults back into it without touching the file.
+MemoryRegistry CopyOf(const Hive& hive) {
+    MemoryRegistry copy;
+    for (const HiveKey& key : hive.Keys()) {
+        const std::optional<std::string_view> path = PortPath(key.Path());
+        if (!path) continue;
+        copy.PutKey(*path);
+        for (const HiveValue* value : key.Values()) {
+            copy.Put(*path, value->name, value->type, value->data);
+        }
+    }
+    return copy;
+}
+
+// Control characters would break the one line per value; everything else is shown as it is.
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string ValueText(const SettingSpec& spec, const SettingsRecord& record) {
+    return std::visit(
+        [&](auto SettingsRecord::*member) -> std::string {
+            const auto& value = record.*member;
+            using Value = std::remove_cvref_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, std::string>) {
+                if (member == &SettingsRecord::m_PassWord) {
+                    return record.HasPassword() ? "(set)" : "(none)";
+                }
+                return Quoted(value);
+            } else {
+                // Widened so that the 8-bit members print as numbers, with their own sign.
+                return std::to_string(static_cast<long long>(value));
+            }
+        },
+        spec.member);
+}
+
+bool IsStationKey(std::string_view path) {
+    for (const std::string_view root : kStationKeys) {
+        if (path.size() < root.size() || !NamesEqual(path.substr(0, root.size()), root)) continue;
+        if (path.size() == root.size() || path[root.size()] == '\\') return true;
+    }
+    return false;
+}
+
+// What an import changes in a hive: found by comparing the hive with the hive after the
+// import, so that a file that repeats what is already there (an earlier export, other roots
+// and all) changes nothing and is welcome.
+struct ImportPlan {
+    std::vector<std::string> newKeys;
+    std::vector<std::pair<std::string, HiveValue>> setValues;  // key path, value
+    std::vector<std::string> deletedKeys;
+    std::vector<std::pair<std::string, std::string>> deletedValues;  // key path, value name
+
+    bool empty() const {
+        return newKeys.empty() && setValues.empty() && deletedKeys.empty() && deletedValues.empty();
+    }
+};
+
+ImportPlan Compare(const Hive& before, const Hive& after) {
+    ImportPlan plan;
+    for (const HiveKey& key : after.Keys()) {
+        const HiveKey* old = before.FindKey(key.Path());
+        if (old == nullptr) plan.newKeys.push_back(key.Path());
+        for (const HiveValue* value : key.Values()) {
+            const HiveValue* was = old == nullptr ? nullptr : old->FindValue(value->name);
+            if (was == nullptr || was->type != value->type || was->data != value->data) {
+                plan.setValues.emplace_back(key.Path(), *value);
+            }
+        }
+    }
+    for (const HiveKey& key : before.Keys()) {
+        const HiveKey* now = after.FindKey(key.Path());
+        if (now == nullptr) {
+            plan.deletedKeys.push_back(key.Path());
+            continue;
+        }
+        for (const HiveValue* value : key.Values()) {
+            if (now->FindValue(value->name) == nullptr) {
+                plan.deletedValues.emplace_back(key.Path(), value->name);
+            }
+        }
+    }
+    return plan;
+}
+
+// Why the plan cannot be applied; empty when it can.
+std::string Refusal(const ImportPlan& plan) {
+    const auto unknown = [](const std::string& key) {
+        return "key " + key +
+               " is not one of the station's (Software\\Vistaro, Software\\VistaroC, "
+               "Software\\Tarrow Corvel Zoom UM under HKEY_CURRENT_USER)";
+    };
+    for (const std::string& key : plan.newKeys) {
+        if (!IsStationKey(key)) return unknown(key);
+    }
+    for (const auto& [key, value] : plan.setValues) {
+        if (!IsStationKey(key)) return unknown(key);
+        if (!IsValidValue(value.name, value.type, value.data)) {
+            return "value \"" + value.name + "\" of " + key + " cannot be stored";
+        }
+    }
+    for (const std::string& key : plan.deletedKeys) {
+        if (!IsStationKey(key)) return unknown(key);
+    }
+    for (const auto& [key, name] : plan.deletedValues) {
+        if (!IsStationKey(key)) return unknown(key);
+    }
+    // The hive file's writer merges only additions into the file under its lock; until it can
+    // apply deletions too, an import that needs them is refused whole rather than half done.
+    if (!plan.deletedKeys.empty()) {
+        return "deleting key " + plan.deletedKeys.front() + " is not supported yet";
+    }
+    if (!plan.deletedValues.empty()) {
+        return "deleting value \"" + plan.deletedValues.front().second + "\" of " +
+               plan.deletedValues.front().first + " is not supported yet";
+    }
+    return {};
+}
+
+// A password carried in the clear by the file (an export of an older station) is stored as its
+// hash, as the station itself would at its next save; the hive never holds it in the clear.
+// Answers how many were hashed, or nothing when a hash could not be made.
+std::optional<std::size_t> HashClearPasswords(ImportPlan& plan) {
+    std::size_t hashed = 0;
+    for (auto& [key, value] : plan.setValues) {
+        const bool settingsKey =
+            std::any_of(std::begin(kStationKeys), std::begin(kStationKeys) + 2,
+                        [&](std::string_view root) { return NamesEqual(key, root); });
+        if (!settingsKey || value.type != RegType::Sz || !NamesEqual(value.name, kPasswordValue)) {
+            continue;
+        }
+        const auto end = std::find(value.data.begin(), value.data.end(), std::uint8_t{0});
+        std::string text(value.data.begin(), end);
+        if (IsNoPassword(text) || IsPasswordHash(text)) continue;
+        std::optional<std::string> hash = HashPassword(text);
+        ::explicit_bzero(text.data(), text.size());
+        if (!hash) return std::nullopt;
+        value.data.assign(hash->begin(), hash->end());
+        value.data.push_back(0);
+        ++hashed;
+    }
+    return hashed;
+}
+
+HiveFileOptions ToolHiveOptions() {
+    HiveFileOptions options;
+    options.error_sink = [](std::string_view message) { Complain(std::string(message)); };
+    return options;
+}
+
+// --- passwords on the terminal ---
+
+struct termios g_savedTerminal;
+volatile sig_atomic_t g_echoIsOff = 0;
+
+void RestoreEchoAndDie(int signal) {
+    if (g_echoIsOff != 0) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Echo off on the terminal for the object's life, and back on should the user interrupt.
+class NoEcho {
+public:
+    NoEcho() {
+        if (::tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0) return;
+        struct termios quiet = g_savedTerminal;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::signal(SIGINT, RestoreEchoAndDie);
+        ::signal(SIGTERM, RestoreEchoAndDie);
+        ::signal(SIGHUP, RestoreEchoAndDie);
+        g_echoIsOff = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0 ? 1 : 0;
+    }
+    ~NoEcho() {
+        if (g_echoIsOff != 0) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+        g_echoIsOff = 0;
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
+    }
+    NoEcho(const NoEcho&) = delete;
+    NoEcho& operator=(const NoEcho&) = delete;
+};
+
+// One line without its line end; nothing at the end of input.
+std::optional<std::string> ReadLine(std::FILE* in) {
+    std::string line;
+    int c = 0;
+    while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && line.empty()) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::optional<std::string> AskHidden(const char* prompt) {
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    std::optional<std::string> line;
+    {
+        NoEcho quiet;
+        line = ReadLine(stdin);
+    }
+    std::fputs("\n", stderr);
+    return line;
+}
+
+// Overwrites a password that is no longer needed.
+void Forget(std::string& secret) {
+    ::explicit_bzero(secret.data(), secret.size());
+    secret.clear();
+}
+
+int WritePassword(const std::string& hive, std::uint8_t cameraType, const std::string& stored) {
+    HiveFileRegistry registry(hive, ToolHiveOptions());
+    ScopedRegKey key(registry, SettingsKeyPath(cameraType));
+    if (!key.is_open()) {
+        Complain(hive + ": cannot open " + std::string(SettingsKeyPath(cameraType)) + ": " +
+                 ToString(key.status()));
+        return kExitFailed;
+    }
+    const RegStatus set = registry.SetString(key.get(), kPasswordValue, stored);
+    const RegStatus closed = key.Close();
+    if (set != RegStatus::Ok || closed != RegStatus::Ok) {
+        Complain(hive +
+                 ": the password was not saved: " + ToString(set != RegStatus::Ok ? set : closed));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+void Complain(const std::string& message) {
+    std::fprintf(stderr, "vistaro-settings: %s\n", message.c_str());
+}
+
+int Show(const std::string& hive, std::uint8_t cameraType) {
+    int status = kExitOk;
+    std::optional<Hive> contents = ReadHiveReadOnly(hive, status);
+    if (!contents) return status;
+    MemoryRegistry copy = CopyOf(*contents);
+    SettingsRecord record;
+    // No window, so no screen: only the lower bounds of "Top" and "Left" apply.
+    const SettingsLoadReport report =
+        LoadSettingsRecord(copy, cameraType, PicturesFolder(), record, SettingsLoadHooks{});
+    std::string out;
+    for (std::size_t i = 0; i < LoadedSettings().size(); ++i) {
+        const SettingSpec& spec = LoadedSettings()[i];
+        out += std::string(spec.name) + " = " + ValueText(spec, record);
+        if (report.defaulted.test(i)) out += " (default)";
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
+int Export(const std::string& hive, const std::string& file) {
+    int status = kExitOk;
+    std::optional<Hive> contents = ReadHiveReadOnly(hive, status);
+    if (!contents) return status;
+    const std::string text = SerializeHive(*contents);
+    std::FILE* out = file == "-" ? stdout : std::fopen(file.c_str(), "wb");
+    if (out == nullptr) {
+        Complain(file + ": " + ErrnoText(errno));
+        return kExitCantCreate;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int error = errno;
+    const bool closed = out == stdout ? std::fflush(out) == 0 : std::fclose(out) == 0;
+    if (!written || !closed) {
+        Complain(file + ": " + ErrnoText(written ? errno : error));
+        return kExitCantCreate;
+    }
+    return kExitOk;
+}
+
+int Import(const std::string& hive, const std::string& file) {
+    Bytes bytes;
+    std::string reason;
+    if (ReadWholeFile(file, bytes, reason) != FileRead::Ok) {
+        Complain(file + ": " + reason);
+        return kExitNoInput;
+    }
+    // The whole file is read and checked before the hive is even opened.
+    HiveError error;
+    if (!ParseHive(AsSpan(bytes), error)) {
+        Complain(file + ": " + error.ToString() + "; nothing imported");
+        return kExitDataError;
+    }
+
+    HiveFileRegistry registry(hive, ToolHiveOptions());
+    Hive merged = registry.view();
+    if (!ImportHive(AsSpan(bytes), merged, error)) {
+        Complain(file + ": " + error.ToString() + "; nothing imported");
+        return kExitDataError;
+    }
+    ImportPlan plan = Compare(registry.view(), merged);
+    if (const std::string refusal = Refusal(plan); !refusal.empty()) {
+        Complain(file + ": " + refusal + "; nothing imported");
+        return kExitDataError;
+    }
+    const std::optional<std::size_t> hashed = HashClearPasswords(plan);
+    if (!hashed) {
+        Complain(file + ": a password could not be hashed (out of memory?); nothing imported");
+        return kExitFailed;
+    }
+    if (plan.empty()) {
+        std::printf("%s: nothing to change in %s\n", file.c_str(), hive.c_str());
+        return kExitOk;
+    }
+
+    // Every change goes into this session's journal first and reaches the file in one atomic
+    // save at the flush, merged with whatever another process saved meanwhile.
+    std::map<std::string, RegKey> open;
+    const auto keyOf = [&](const std::string& full) {
+        const std::string folded = FoldName(full);
+        if (const auto it = open.find(folded); it != open.end()) return it->second;
+        RegKey key = kNoRegKey;
+        static_cast<void>(registry.CreateKey(*PortPath(full), key));
+        open.emplace(folded, key);
+        return key;
+    };
+    for (const std::string& key : plan.newKeys) keyOf(key);
+    for (const auto& [key, value] : plan.setValues) {
+        static_cast<void>(registry.SetValue(keyOf(key), value.name, value.type, value.data));
+    }
+    const RegStatus saved = registry.Flush();
+    for (const auto& [folded, key] : open) static_cast<void>(registry.CloseKey(key));
+    if (saved != RegStatus::Ok) {
+        Complain(hive + ": the import was not saved: " + ToString(saved));
+        return kExitFailed;
+    }
+    std::printf("%s: imported into %s (values set: %zu, keys created: %zu%s)\n", file.c_str(),
+                hive.c_str(), plan.setValues.size(), plan.newKeys.size(),
+                *hashed == 0 ? "" : "; a clear password was stored as its hash");
+    return kExitOk;
+}
+
+int SetPassword(const std::string& hive, std::uint8_t cameraType, PasswordSource source) {
+    std::string password;
+    if (source.fromStdin) {
+        std::optional<std::string> line = ReadLine(stdin);
+        if (!line) {
+            Complain("no password on standard input; nothing changed");
+            return kExitDataError;
+        }
+        password = std::move(*line);
+    } else {
+        if (::isatty(STDIN_FILENO) == 0) {
+            Complain("standard input is not a terminal to ask on; use --stdin");
+            return kExitUsage;
+        }
+        const std::string prompt =
+            "New password for camera type " + std::to_string(cameraType) + ": ";
+        std::optional<std::string> first = AskHidden(prompt.c_str());
+        std::optional<std::string> second = AskHidden("Type it again: ");
+        const bool same = first && second && *first == *second;
+        if (first) password = std::move(*first);
+        if (second) Forget(*second);
+        if (!same) {
+            Forget(password);
+            Complain("the two entries differ; nothing changed");
+            return kExitFailed;
+        }
+    }
+    if (password.empty()) {
+        Complain("an empty password opens the settings to everybody; use 'password clear'");
+        return kExitDataError;
+    }
+    SettingsRecord record;
+    const bool hashed = record.SetPassword(password);
+    Forget(password);
+    if (!hashed) {
+        Complain("the password could not be hashed (out of memory?); nothing changed");
+        return kExitFailed;
+    }
+    return WritePassword(hive, cameraType, record.m_PassWord);
+}
+
+int ClearPassword(const std::string& hive, std::uint8_t cameraType) {
+    SettingsRecord record;
+    record.ClearPassword();
+    return WritePassword(hive, cameraType, record.m_PassWord);
+}
+
+}  // namespace vistaro::tool
