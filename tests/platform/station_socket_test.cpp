@@ -132,6 +132,7 @@ public:
     }
     // Records every message and answers with `answer` (0 when unset).
     void Record(std::function<std::int64_t(const Seen&)> answer = {}) {
+        if (!socket) return;  // the constructor has failed the test already
         socket->SetHandler([this, answer](HostId host, std::uint32_t message, std::int64_t w,
                                           std::int64_t l) -> std::int64_t {
             seen.push_back({host, message, w, l});
@@ -140,6 +141,7 @@ public:
     }
     // Runs the event loop's part: waits for the socket's readiness and pumps, until `done`.
     bool PumpUntil(const std::function<bool()>& done) {
+        if (!socket) return false;
         const auto give_up = std::chrono::steady_clock::now() + kGuard;
         while (!done()) {
             if (std::chrono::steady_clock::now() > give_up) return false;
@@ -485,7 +487,7 @@ protected:
 };
 
 TEST_F(StationToHost, TheHostsAnswerEndsTheWait) {
-    std::thread answer([&] {
+    std::jthread answer([&] {
         const std::optional<HostFrame> got = host.Read();
         if (got) host.Send(2, got->message, got->message == WM_PICTUREREADY ? 42 : -1);
     });
@@ -497,7 +499,7 @@ TEST_F(StationToHost, TheHostsAnswerEndsTheWait) {
 
 TEST_F(StationToHost, MessagesArrivingDuringTheWaitAreHandledAfterItInOrder) {
     std::vector<HostFrame> replies;
-    std::thread busy_host([&] {
+    std::jthread busy_host([&] {
         const std::optional<HostFrame> got = host.Read();
         if (!got) return;
         host.Send(1, WM_HOSTHIDE, 1);
@@ -525,7 +527,7 @@ TEST_F(StationToHost, MessagesArrivingDuringTheWaitAreHandledAfterItInOrder) {
 
 TEST_F(StationToHost, AHungHostTimesOutAndItsLateAnswerIsDropped) {
     std::promise<void> timed_out;
-    std::thread slow_host([&, gave_up = timed_out.get_future()] {
+    std::jthread slow_host([&, gave_up = timed_out.get_future()] {
         const std::optional<HostFrame> first = host.Read();
         gave_up.wait();
         if (first) host.Send(2, first->message, 1);  // far too late
@@ -547,7 +549,7 @@ TEST_F(StationToHost, AHungHostTimesOutAndItsLateAnswerIsDropped) {
 }
 
 TEST_F(StationToHost, AHostThatGoesAwayEndsTheWait) {
-    std::thread leaving_host([&] {
+    std::jthread leaving_host([&] {
         host.Read();
         host.Close();
     });
