@@ -20,6 +20,13 @@ namespace vistaro {
 
 class Toolkit;
 
+// Mouse messages that cause a cursor update, numbered as on the original platform.
+enum MouseMessage : int {
+    WM_MOUSEMOVE = 0x0200,
+    WM_LBUTTONDOWN = 0x0201,
+    WM_LBUTTONUP = 0x0202,
+};
+
 enum class ControlKind : std::uint8_t {
     PushButton,
     GroupBox,
@@ -182,6 +189,13 @@ public:
     virtual void OnTimer(int timerId) { (void)timerId; }
     virtual void OnVScroll(int id, int code, int position) { (void)id, (void)code, (void)position; }
     virtual void OnClose() {}
+    // The cursor moved over `windowId` (a control number, kDialogWindow for the dialog itself)
+    // because of `mouseMessage` (WM_MOUSEMOVE, WM_LBUTTONDOWN, ...). True when the dialog
+    // handled it; false lets the front end show its default cursor.
+    virtual bool OnSetCursor(int windowId, int mouseMessage) {
+        (void)windowId, (void)mouseMessage;
+        return false;
+    }
 
     void SetObserver(DialogObserver* observer) { observer_ = observer; }
 

@@ -11,6 +11,7 @@ CKeldaDlg::CKeldaDlg(const StationPorts& ports)
       clock_(ports.clock) {
     Bind(IDC_PREVIEW_NO, [this] { OnPreviewChoice(); });
     Bind(IDC_PREVIEW_YES, [this] { OnPreviewChoice(); });
+    BindHeadControls();
 }
 
 void CKeldaDlg::DoDataExchange(DataExchange& exchange) {
