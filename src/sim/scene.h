@@ -8,9 +8,29 @@
 
 namespace vistaro::sim {
 
-// How the camera head currently sees the scene. Later head features (iris, gains) join here.
+// The light that reaches the sensor, in 1/256 steps: its amount, and its red and blue against
+// its green (a warm lamp has more red, a flash more blue).
+struct SceneLight {
+    std::uint16_t levelQ8 = 256;
+    std::uint16_t redQ8 = 256;
+    std::uint16_t blueQ8 = 256;
+};
+
+// How the camera head currently sees the scene. Render uses the magnification only; the rest is
+// the head's processing, which the simulated head applies to the rendered picture. Every field
+// left at its default leaves the picture exactly as rendered.
 struct SceneView {
     double magnification = 1.0;  // zoom: 1.0 shows the whole scene, 2.0 the middle half
+
+    SceneLight light{};            // every line; in a flash frame, the dim field
+    bool flashFrame = false;       // one field of this frame is lit by the flash
+    SceneLight flashLight{};       // the flash-lit field
+    bool flashOnOddLines = false;  // the flash-lit field: lines 1, 3, 5 ... (else 0, 2, 4 ...)
+    std::uint16_t redGainQ8 = 256;  // white balance gains on red and blue
+    std::uint16_t blueGainQ8 = 256;
+    std::int16_t brightness = 0;     // added to luma
+    std::uint16_t contrastQ8 = 256;  // luma spread about mid-grey
+    std::uint16_t chromaQ8 = 256;    // colour saturation
 };
 
 class Scene {

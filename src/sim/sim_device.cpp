@@ -36,7 +36,8 @@ SimDevice::SimDevice(Clock& clock, SimOptions options)
     : clock_(clock),
       options_(std::move(options)),
       scene_(options_.scene ? options_.scene : std::shared_ptr<const Scene>(Scene::Synthetic())),
-      random_(options_.seed * 0x9E3779B97F4A7C15ull + 1) {
+      random_(options_.seed * 0x9E3779B97F4A7C15ull + 1),
+      head_(clock_, options_.faults, *scene_, registers_) {
     if (!options_.logPath.empty()) logFile_ = std::fopen(options_.logPath.c_str(), "w");
     registers_[reg::kMaxWidth] = options_.maxWidth;
     registers_[reg::kMaxHeight] = options_.maxHeight;
@@ -59,6 +60,7 @@ void SimDevice::Record(const char* op, bool ok, std::uint32_t reg, std::uint32_t
         std::fprintf(logFile_, "%s\n", request.ToString().c_str());
         std::fflush(logFile_);
     }
+    if (observer_) observer_(request);
     if (options_.keepLog) log_.push_back(std::move(request));
 }
 
@@ -131,6 +133,7 @@ bool SimDevice::HandleRequest(std::span<const std::uint8_t> in, std::span<std::u
         }
         registers_[reg] = value;
         Record("wr", true, reg, value, 0);
+        head_.Written(reg, value);
         return true;
     }
     Record("ctl", false, reg, value, static_cast<std::uint32_t>(in.size()));
@@ -155,7 +158,7 @@ std::vector<std::uint8_t> SimDevice::Block(std::uint16_t reg) const {
 std::vector<std::uint8_t> SimDevice::ComposeFrame() {
     const std::uint32_t width = registers_[reg::kFrameWidth] & ~1u;
     const std::uint32_t height = registers_[reg::kFrameHeight];
-    const SceneView view{};
+    const SceneView view = head_.View();
     if (picture_.empty() || width != pictureWidth_ || height != pictureHeight_ ||
         view.magnification != pictureView_.magnification) {
         picture_.assign(std::size_t{2} * width * height, 0);
@@ -164,7 +167,9 @@ std::vector<std::uint8_t> SimDevice::ComposeFrame() {
         pictureHeight_ = height;
         pictureView_ = view;
     }
-    if (registers_[reg::kTransferEncoding] != kTransferCompressed) return picture_;
+    std::vector<std::uint8_t> frame = picture_;
+    ApplyHeadProcessing(view, width, height, frame);
+    if (registers_[reg::kTransferEncoding] != kTransferCompressed) return frame;
 
     std::array<std::uint16_t, 128> quant{};
     std::array<std::uint8_t, 256> tone{};
@@ -178,7 +183,7 @@ std::vector<std::uint8_t> SimDevice::ComposeFrame() {
         tone[i] = toneBlock != blocks_.end() && toneBlock->second.size() > i
                       ? toneBlock->second[i]
                       : static_cast<std::uint8_t>(i);
-    return EncodeFrame(picture_, width, height, quant, tone);
+    return EncodeFrame(frame, width, height, quant, tone);
 }
 
 void SimDevice::Corrupt(std::vector<std::uint8_t>& frame) {
@@ -204,6 +209,7 @@ bool SimDevice::Read(DeviceHandle device, std::span<std::uint8_t> out, std::uint
         return false;
     }
     std::vector<std::uint8_t> frame = ComposeFrame();
+    head_.FrameSent();
     if (registers_[reg::kTransferEncoding] == kTransferCompressed &&
         options_.faults.Hits(Fault::Corrupt, ++compressedFrames_))
         Corrupt(frame);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/device_io.h"
 #include "sim/fault_plan.h"
 #include "sim/scene.h"
+#include "sim/sim_head.h"
 
 namespace vistaro::sim {
 
@@ -64,8 +66,18 @@ public:
     std::uint64_t FramesDelivered() const { return framesDelivered_; }
     bool IsOpen() const { return open_; }
     const SimOptions& Options() const { return options_; }
+    // The camera head behind registers 7, 26 and 4 (powered by register 23).
+    SimHead& Head() { return head_; }
+    // When the device was last opened; the log's times count from here.
+    Millis OpenedAt() const { return openedAt_; }
+    // Called with every request as it is logged (also when the log is not kept), so that a
+    // watcher can see the traffic in step with everything else that happens meanwhile.
+    void SetRequestObserver(std::function<void(const SimRequest&)> observer) {
+        observer_ = std::move(observer);
+    }
 
-    // The frame the device would send now, before faults: packed 4:2:2 or JPEG by register 10.
+    // The frame the device would send now, before faults: packed 4:2:2 or JPEG by register 10,
+    // as the head sees and processes the scene (an armed flash shows, and stays armed).
     std::vector<std::uint8_t> ComposeFrame();
 
 private:
@@ -81,6 +93,7 @@ private:
     SimOptions options_;
     std::shared_ptr<const Scene> scene_;
     std::FILE* logFile_ = nullptr;
+    std::function<void(const SimRequest&)> observer_;
     std::vector<SimRequest> log_;
     Millis openedAt_{0};
     bool open_ = false;
@@ -94,6 +107,7 @@ private:
     std::vector<std::uint8_t> picture_;
     std::uint32_t pictureWidth_ = 0, pictureHeight_ = 0;
     SceneView pictureView_;
+    SimHead head_;
 };
 
 }  // namespace vistaro::sim

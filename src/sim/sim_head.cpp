@@ -1,0 +1,408 @@
+#include "sim/sim_head.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vistaro::sim {
+namespace {
+
+// The firmware's own command codes. They are written down here independently of the station's
+// command table on purpose: a wrong code on either side then shows as a head that does not
+// answer, instead of two copies of the same mistake agreeing with each other.
+enum Command : std::uint16_t {
+    kZoomInMedium = 1,
+    kZoomOutMedium = 2,
+    kZoomStop = 3,
+    kIrisClose = 5,
+    kIrisOpen = 6,
+    kWhiteBalanceAuto = 7,
+    kFocusAuto = 9,
+    kFocusManual = 10,
+    kWhiteBalanceManual = 12,
+    kZoomInSlow = 21,
+    kZoomOutSlow = 22,
+    kZoomInFast = 23,
+    kZoomOutFast = 24,
+    kIrisOpenBasic = 27,
+    kIrisManualBasic = 29,
+    kOnePushWhiteMode = 34,
+    kOnePushWhiteTrigger = 35,
+    kFlashIrisFirst = 99,
+    kFlashIrisLast = 132,
+    kReadyCheck = 137,
+    kFlashArm = 140,
+    kFlashDisarm = 141,
+    kSetRedGain = 142,
+    kSetBlueGain = 143,
+    kReadRedGain = 144,
+    kReadBlueGain = 145,
+    kSetColorLevel = 146,
+    kSetBrightness = 147,
+    kSetContrast = 148,
+    kSetApertureCode = 151,
+    kReadModel = 152,
+    kReadZoomPosition = 155,
+    kSetZoomPosition = 157,
+    kReadFocusMode = 170,
+    kSetApertureLevel = 178,
+    // 8, 32 and 161 (an auxiliary switch, the flash's own adjustment, a tilt step) are taken
+    // and have no effect on the picture.
+};
+
+// A camera type 1 head (model 62) numbers its flash iris levels from 100, the others from 99.
+constexpr std::uint16_t kCameraType1Model = 62;
+
+// Light on the subject per iris step, 1/256 units: about 9% a step, wide open at the top.
+constexpr std::array<std::uint16_t, SimHead::kIrisSteps> kIrisLevelQ8{
+    128, 140, 153, 166, 181, 198, 215, 235, 256, 279, 304, 332, 361, 394, 429, 468, 510};
+
+// The studio lamp is warm; the flash is cold. The automatic balance and the station's lock and
+// flash gains have something to correct either way.
+constexpr SceneLight kLamp{256, 280, 220};
+constexpr std::uint16_t kFlashRedQ8 = 232;
+constexpr std::uint16_t kFlashBlueQ8 = 284;
+// The flash iris level that exposes the simulated subject right, the change per level, and
+// what the ambient light alone gives through the iris closed down for the flash.
+constexpr int kFlashLevelForSubject = 17;
+constexpr int kFlashLevelStepQ8 = 12;
+constexpr std::uint16_t kFlashAmbientQ8 = 80;
+
+// The balance looks at a small rendering of the scene, as a camera's metering does.
+constexpr std::uint32_t kMeterWidth = 64;
+constexpr std::uint32_t kMeterHeight = 48;
+constexpr std::uint16_t kMaxGain = 1023;
+
+std::uint8_t Clamp8(std::int32_t value) {
+    return static_cast<std::uint8_t>(std::clamp<std::int32_t>(value, 0, 255));
+}
+
+}  // namespace
+
+SimHead::SimHead(Clock& clock, const FaultPlan& plan, const Scene& scene, RegisterFile& registers)
+    : clock_(clock), plan_(plan), scene_(scene), registers_(registers) {}
+
+void SimHead::Written(std::uint16_t reg, std::uint16_t value) {
+    if (reg == kPowerRegister) {
+        if (value != 0 && !powered_)
+            PowerOn();
+        else if (value == 0)
+            powered_ = false;
+        return;
+    }
+    // An unpowered head hears nothing; the link's initial 125 arrives before power-on.
+    if (reg == kCommandRegister && powered_) Execute(value);
+}
+
+void SimHead::PowerOn() {
+    // Everything starts over: the lens parks wide, the balance runs automatically.
+    const bool focusWaits = plan_.Has(Fault::NoFocus) || plan_.Has(Fault::FocusAfter);
+    powered_ = true;
+    poweredAt_ = clock_.Now();
+    modelQueries_ = readyChecks_ = focusAutos_ = 0;
+    autoFocus_ = !focusWaits;
+    zoomFrom_ = 0;
+    zoomSpeed_ = 0;
+    irisStep_ = kIrisStartStep;
+    manualIris_ = false;
+    whiteBalance_ = WhiteBalance::Auto;
+    held_ = {kUnityGain, kUnityGain};
+    brightness_ = kNeutralBrightness;
+    contrast_ = kNeutralContrast;
+    colorLevel_ = kNeutralColorLevel;
+    sharpness_ = 0;
+    flashLevel_ = kFlashLevelForSubject;
+    flashArmed_ = false;
+}
+
+void SimHead::Execute(std::uint16_t code) {
+    if (code >= kFlashIrisFirst && code <= kFlashIrisLast) {
+        const int base = plan_.ModelAnswer() == kCameraType1Model ? 100 : 99;
+        flashLevel_ = std::clamp(code - base, 0, 32);
+        return;
+    }
+    switch (code) {
+        case kReadModel:
+            ++modelQueries_;
+            // A head still waking leaves the register alone, as does a head with no answer.
+            if (plan_.Has(Fault::ModelAfter) && modelQueries_ < plan_.Every(Fault::ModelAfter))
+                break;
+            if (const auto model = plan_.ModelAnswer()) Param() = *model;
+            break;
+        case kReadyCheck: {
+            ++readyChecks_;
+            bool ready = clock_.Now() - poweredAt_ >= kBootTime;
+            if (plan_.Has(Fault::NotReady))
+                ready = false;
+            else if (plan_.Has(Fault::ReadyAfter))
+                ready = readyChecks_ >= plan_.Every(Fault::ReadyAfter);
+            Param2() = ready ? kReady : kNotReady;
+            break;
+        }
+        case kFocusAuto:
+            ++focusAutos_;
+            if (plan_.Has(Fault::NoFocus)) break;
+            if (!plan_.Has(Fault::FocusAfter) || focusAutos_ >= plan_.Every(Fault::FocusAfter))
+                autoFocus_ = true;
+            break;
+        case kFocusManual:
+            autoFocus_ = false;
+            break;
+        case kReadFocusMode:
+            Param() = autoFocus_ ? kFocusAutoAnswer : kFocusManualAnswer;
+            break;
+
+        case kZoomInSlow:
+            StartZoom(+1, kZoomSlowPerSecond);
+            break;
+        case kZoomInMedium:
+            StartZoom(+1, kZoomMediumPerSecond);
+            break;
+        case kZoomInFast:
+            StartZoom(+1, kZoomFastPerSecond);
+            break;
+        case kZoomOutSlow:
+            StartZoom(-1, kZoomSlowPerSecond);
+            break;
+        case kZoomOutMedium:
+            StartZoom(-1, kZoomMediumPerSecond);
+            break;
+        case kZoomOutFast:
+            StartZoom(-1, kZoomFastPerSecond);
+            break;
+        case kZoomStop:
+            StopZoom();
+            break;
+        case kReadZoomPosition:
+            Param() = ZoomPosition();
+            break;
+        case kSetZoomPosition:
+            StopZoom();
+            zoomFrom_ = std::min(Param(), kZoomMax);
+            break;
+
+        case kIrisOpen:
+            irisStep_ = std::min(irisStep_ + 1, kIrisSteps - 1);
+            break;
+        case kIrisClose:
+            irisStep_ = std::max(irisStep_ - 1, 0);
+            break;
+        case kIrisManualBasic:
+            manualIris_ = true;
+            break;
+        case kIrisOpenBasic:
+            if (manualIris_) irisStep_ = std::min(irisStep_ + 1, kIrisSteps - 1);
+            break;
+
+        case kWhiteBalanceAuto:
+            whiteBalance_ = WhiteBalance::Auto;
+            break;
+        case kWhiteBalanceManual:
+            // Held where the automatic balance stood; after a one-push, at its result.
+            if (whiteBalance_ == WhiteBalance::Auto) held_ = BalanceOn(false);
+            whiteBalance_ = WhiteBalance::Held;
+            break;
+        case kOnePushWhiteMode:
+            if (whiteBalance_ == WhiteBalance::Auto) held_ = BalanceOn(false);
+            whiteBalance_ = WhiteBalance::OnePush;
+            break;
+        case kOnePushWhiteTrigger:
+            // Balances on the middle of the picture, where the operator holds the white object.
+            if (whiteBalance_ == WhiteBalance::OnePush) held_ = BalanceOn(true);
+            break;
+        case kSetRedGain:
+            held_.red = Param();
+            break;
+        case kSetBlueGain:
+            held_.blue = Param2();
+            break;
+        case kReadRedGain:
+            Param() = CurrentGains().red;
+            break;
+        case kReadBlueGain:
+            Param2() = CurrentGains().blue;
+            break;
+
+        case kSetColorLevel:
+            colorLevel_ = Param();
+            break;
+        case kSetBrightness:
+            brightness_ = Param();
+            break;
+        case kSetContrast:
+            contrast_ = Param();
+            break;
+        case kSetApertureCode:
+        case kSetApertureLevel:
+            sharpness_ = Param();
+            break;
+
+        case kFlashArm:
+            flashArmed_ = true;
+            break;
+        case kFlashDisarm:
+            flashArmed_ = false;
+            break;
+        default:
+            break;
+    }
+}
+
+std::uint16_t SimHead::ZoomPosition() {
+    if (zoomSpeed_ == 0) return zoomFrom_;
+    const std::int64_t travelled =
+        std::int64_t{zoomSpeed_} * (clock_.Now() - zoomSince_).count() / 1000;
+    return static_cast<std::uint16_t>(std::clamp<std::int64_t>(zoomFrom_ + travelled, 0, kZoomMax));
+}
+
+void SimHead::StartZoom(int direction, std::uint32_t perSecond) {
+    zoomFrom_ = ZoomPosition();
+    zoomSince_ = clock_.Now();
+    zoomSpeed_ = direction * static_cast<std::int32_t>(perSecond);
+}
+
+void SimHead::StopZoom() {
+    zoomFrom_ = ZoomPosition();
+    zoomSpeed_ = 0;
+}
+
+double SimHead::Magnification() {
+    return 1.0 + (kZoomMaxMagnification - 1.0) * ZoomPosition() / kZoomMax;
+}
+
+SimHead::Gains SimHead::BalanceOn(bool middleOnly) {
+    std::vector<std::uint8_t> meter(std::size_t{2} * kMeterWidth * kMeterHeight);
+    SceneView view;
+    view.magnification = Magnification();
+    scene_.Render(kMeterWidth, kMeterHeight, view, meter);
+
+    // Averages of luma and chroma; the conversion to colour is linear, so the average colour
+    // follows from them.
+    const std::uint32_t x0 = middleOnly ? kMeterWidth / 4 : 0, x1 = kMeterWidth - x0;
+    const std::uint32_t y0 = middleOnly ? kMeterHeight / 4 : 0, y1 = kMeterHeight - y0;
+    double sumY = 0, sumU = 0, sumV = 0;
+    std::uint32_t pairs = 0;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        for (std::uint32_t x = x0; x < x1; x += 2) {
+            const std::uint8_t* p = &meter[(std::size_t{y} * kMeterWidth + x) * 2];
+            sumY += p[0] + p[2];
+            sumU += p[1];
+            sumV += p[3];
+            ++pairs;
+        }
+    }
+    const double luma = sumY / (2.0 * pairs), u = sumU / pairs - 128, v = sumV / pairs - 128;
+    const double red = (luma + 1.402 * v) * kLamp.redQ8 / 256;
+    const double green = luma - 0.344136 * u - 0.714136 * v;
+    const double blue = (luma + 1.772 * u) * kLamp.blueQ8 / 256;
+    const auto gain = [green](double channel) {
+        const double g = channel > 1 ? kUnityGain * green / channel : kMaxGain;
+        return static_cast<std::uint16_t>(std::clamp(g + 0.5, 1.0, 255.0));
+    };
+    return {gain(red), gain(blue)};
+}
+
+SimHead::Gains SimHead::CurrentGains() {
+    return whiteBalance_ == WhiteBalance::Auto ? BalanceOn(false) : held_;
+}
+
+std::uint16_t SimHead::RedGain() {
+    return CurrentGains().red;
+}
+
+std::uint16_t SimHead::BlueGain() {
+    return CurrentGains().blue;
+}
+
+SceneView SimHead::View() {
+    SceneView view;
+    view.magnification = Magnification();
+    if (!powered_) return view;
+
+    view.light = kLamp;
+    view.light.levelQ8 = kIrisLevelQ8[static_cast<std::size_t>(irisStep_)];
+    const Gains gains = CurrentGains();
+    // Gains are 128 for unity; the view counts 256.
+    view.redGainQ8 = static_cast<std::uint16_t>(2 * std::min(gains.red, kMaxGain));
+    view.blueGainQ8 = static_cast<std::uint16_t>(2 * std::min(gains.blue, kMaxGain));
+    view.brightness =
+        static_cast<std::int16_t>((std::min<int>(brightness_, 255) - kNeutralBrightness) / 2);
+    view.contrastQ8 =
+        static_cast<std::uint16_t>(std::min<int>(contrast_, 255) * 256 / kNeutralContrast);
+    view.chromaQ8 =
+        static_cast<std::uint16_t>(std::min<int>(colorLevel_, 255) * 256 / kNeutralColorLevel);
+    if (flashArmed_) {
+        // One field lit by the flash, the other only by the lamp through the closed-down iris.
+        view.flashFrame = true;
+        view.flashOnOddLines = plan_.Has(Fault::FlashOdd);
+        view.flashLight = {
+            static_cast<std::uint16_t>(
+                std::max(32, 256 + (flashLevel_ - kFlashLevelForSubject) * kFlashLevelStepQ8)),
+            kFlashRedQ8, kFlashBlueQ8};
+        view.light.levelQ8 = kFlashAmbientQ8;
+    }
+    return view;
+}
+
+void SimHead::FrameSent() {
+    flashArmed_ = false;
+}
+
+void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32_t height,
+                         std::span<std::uint8_t> packed) {
+    const SceneLight neutral;
+    const auto isNeutral = [&](const SceneLight& l) {
+        return l.levelQ8 == neutral.levelQ8 && l.redQ8 == neutral.redQ8 &&
+               l.blueQ8 == neutral.blueQ8;
+    };
+    if (isNeutral(view.light) && !view.flashFrame && view.redGainQ8 == 256 &&
+        view.blueGainQ8 == 256 && view.brightness == 0 && view.contrastQ8 == 256 &&
+        view.chromaQ8 == 256)
+        return;
+    const std::size_t rowBytes = std::size_t{2} * (width & ~1u);
+    if (packed.size() < rowBytes * height) return;
+
+    const std::int32_t oddFlash = view.flashOnOddLines ? 1 : 0;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const bool flashLine = view.flashFrame && static_cast<std::int32_t>(y & 1) == oddFlash;
+        const SceneLight& light = flashLine ? view.flashLight : view.light;
+        // Channel factors in 1/256: light level, light colour and white balance gain.
+        const std::uint32_t fGreen = light.levelQ8;
+        const std::uint32_t fRed =
+            (std::uint32_t{light.levelQ8} * light.redQ8 >> 8) * view.redGainQ8 >> 8;
+        const std::uint32_t fBlue =
+            (std::uint32_t{light.levelQ8} * light.blueQ8 >> 8) * view.blueGainQ8 >> 8;
+
+        std::uint8_t* p = packed.data() + rowBytes * y;
+        for (std::size_t i = 0; i < rowBytes; i += 4, p += 4) {
+            // Full-range BT.601 in 16.16 fixed point: 1.402 = 91881, 0.344136 = 22554,
+            // 0.714136 = 46802, 1.772 = 116130 (/65536).
+            const std::int32_t du = p[1] - 128, dv = p[3] - 128;
+            const std::int32_t redOffset = 91881 * dv;
+            const std::int32_t greenOffset = -22554 * du - 46802 * dv;
+            const std::int32_t blueOffset = 116130 * du;
+            std::int32_t sumU = 0, sumV = 0;
+            for (int k = 0; k < 2; ++k) {
+                const std::int32_t luma = p[2 * k] << 16;
+                const std::uint32_t r = Clamp8((luma + redOffset + 32768) >> 16);
+                const std::uint32_t g = Clamp8((luma + greenOffset + 32768) >> 16);
+                const std::uint32_t b = Clamp8((luma + blueOffset + 32768) >> 16);
+                const std::int32_t rl = std::min<std::uint32_t>(r * fRed >> 8, 255);
+                const std::int32_t gl = std::min<std::uint32_t>(g * fGreen >> 8, 255);
+                const std::int32_t bl = std::min<std::uint32_t>(b * fBlue >> 8, 255);
+                // Back to luma and chroma: 0.299 = 19595, 0.587 = 38470, 0.114 = 7471;
+                // -0.168736 = -11059, -0.331264 = -21709, 0.5 = 32768;
+                // -0.418688 = -27439, -0.081312 = -5329.
+                const std::int32_t y2 = (19595 * rl + 38470 * gl + 7471 * bl + 32768) >> 16;
+                sumU += -11059 * rl - 21709 * gl + 32768 * bl;
+                sumV += 32768 * rl - 27439 * gl - 5329 * bl;
+                p[2 * k] = Clamp8((((y2 - 128) * view.contrastQ8) >> 8) + 128 + view.brightness);
+            }
+            const std::int32_t u2 = (sumU / 2 + 32768) >> 16;
+            const std::int32_t v2 = (sumV / 2 + 32768) >> 16;
+            p[1] = Clamp8(((u2 * view.chromaQ8) >> 8) + 128);
+            p[3] = Clamp8(((v2 * view.chromaQ8) >> 8) + 128);
+        }
+    }
+}
+
+}  // namespace vistaro::sim

@@ -1,0 +1,135 @@
+// The camera head of the simulated device: its firmware behind the command register and the two
+// parameter registers, and the picture processing it applies to what the sensor sees.
+//
+// The head shares the device's register file, as the real one shares the bridge's registers: a
+// write to the command register makes it carry out one command, taking its argument from the
+// head parameter or the second head parameter and leaving its answer there. Everything the
+// station relies on (model, readiness, focus mode, gains, zoom position) is answered from the
+// head's own state here, never from the station's tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/clock.h"
+#include "sim/fault_plan.h"
+#include "sim/scene.h"
+
+namespace vistaro::sim {
+
+class SimHead {
+public:
+    using RegisterFile = std::array<std::uint16_t, 65536>;
+
+    // Registers the head listens to and answers in.
+    static constexpr std::uint16_t kCommandRegister = 7;
+    static constexpr std::uint16_t kParamRegister = 26;
+    static constexpr std::uint16_t kParam2Register = 4;
+    static constexpr std::uint16_t kPowerRegister = 23;
+
+    // How long the head takes after power-on before it reports ready (unless the plan says
+    // otherwise): within the 500 ms the station waits.
+    static constexpr Millis kBootTime{450};
+    // Zoom: positions 0 (wide) to kZoomMax (4x), end to end in 8, 4 and 2 seconds.
+    static constexpr std::uint16_t kZoomMax = 16384;
+    static constexpr std::uint32_t kZoomSlowPerSecond = 2048;
+    static constexpr std::uint32_t kZoomMediumPerSecond = 4096;
+    static constexpr std::uint32_t kZoomFastPerSecond = 8192;
+    static constexpr double kZoomMaxMagnification = 4.0;
+    // Iris steps, wide open at the top.
+    static constexpr int kIrisSteps = 17;
+    static constexpr int kIrisStartStep = 8;
+    // Gains answer and act as 128 = unity.
+    static constexpr std::uint16_t kUnityGain = 128;
+    // Picture settings at power-on; these leave the picture as the sensor delivers it.
+    static constexpr std::uint16_t kNeutralBrightness = 124;
+    static constexpr std::uint16_t kNeutralContrast = 64;
+    static constexpr std::uint16_t kNeutralColorLevel = 72;
+    // Answers.
+    static constexpr std::uint16_t kReady = 175;
+    static constexpr std::uint16_t kNotReady = 0;
+    static constexpr std::uint16_t kFocusAutoAnswer = 2;
+    static constexpr std::uint16_t kFocusManualAnswer = 3;
+
+    enum class WhiteBalance : std::uint8_t { Auto, Held, OnePush };
+
+    SimHead(Clock& clock, const FaultPlan& plan, const Scene& scene, RegisterFile& registers);
+
+    // The device has just written `value` to `reg` (it is already in the register file).
+    void Written(std::uint16_t reg, std::uint16_t value);
+    // How the head sees the scene now: the zoom's magnification and its picture processing.
+    // An unpowered head passes the picture through untouched.
+    SceneView View();
+    // A frame has gone out: an armed flash has fired with it.
+    void FrameSent();
+
+    // --- inspection, for tests and tools ---
+    bool Powered() const { return powered_; }
+    std::uint16_t ZoomPosition();  // where the zoom is now
+    bool ZoomMoving() const { return zoomSpeed_ != 0; }
+    double Magnification();
+    std::uint16_t RedGain();  // the gains in force now (the automatic ones while in Auto)
+    std::uint16_t BlueGain();
+    WhiteBalance WhiteBalanceMode() const { return whiteBalance_; }
+    bool AutoFocus() const { return autoFocus_; }
+    int IrisStep() const { return irisStep_; }
+    bool ManualIris() const { return manualIris_; }
+    bool FlashArmed() const { return flashArmed_; }
+    int FlashLevel() const { return flashLevel_; }
+    std::uint16_t Brightness() const { return brightness_; }
+    std::uint16_t Contrast() const { return contrast_; }
+    std::uint16_t ColorLevel() const { return colorLevel_; }
+    std::uint16_t Sharpness() const { return sharpness_; }
+
+private:
+    struct Gains {
+        std::uint16_t red;
+        std::uint16_t blue;
+    };
+
+    void PowerOn();
+    void Execute(std::uint16_t code);
+    void StartZoom(int direction, std::uint32_t perSecond);
+    void StopZoom();
+    // Gains that make the scene's average (or the middle of the picture) grey under the lamp.
+    Gains BalanceOn(bool middleOnly);
+    Gains CurrentGains();
+    std::uint16_t& Param() { return registers_[kParamRegister]; }
+    std::uint16_t& Param2() { return registers_[kParam2Register]; }
+
+    Clock& clock_;
+    const FaultPlan& plan_;
+    const Scene& scene_;
+    RegisterFile& registers_;
+
+    bool powered_ = false;
+    Millis poweredAt_{0};
+    std::uint32_t modelQueries_ = 0;
+    std::uint32_t readyChecks_ = 0;
+    std::uint32_t focusAutos_ = 0;
+    bool autoFocus_ = true;
+    // The zoom moves from zoomFrom_ at zoomSpeed_ (signed, per second) since zoomSince_.
+    std::uint16_t zoomFrom_ = 0;
+    std::int32_t zoomSpeed_ = 0;
+    Millis zoomSince_{0};
+    int irisStep_ = kIrisStartStep;
+    bool manualIris_ = false;
+    WhiteBalance whiteBalance_ = WhiteBalance::Auto;
+    Gains held_{kUnityGain, kUnityGain};
+    std::uint16_t brightness_ = kNeutralBrightness;
+    std::uint16_t contrast_ = kNeutralContrast;
+    std::uint16_t colorLevel_ = kNeutralColorLevel;
+    std::uint16_t sharpness_ = 0;
+    int flashLevel_ = 17;
+    bool flashArmed_ = false;
+};
+
+// The head's processing of a rendered packed 4:2:2 picture (Y0 U Y1 V, rows top-down), in
+// place: light and white balance per line (the flash-lit field of a flash frame gets its own
+// light), then brightness, contrast and colour level. Does nothing when every field of `view`
+// but the magnification is at its default.
+void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32_t height,
+                         std::span<std::uint8_t> packed);
+
+}  // namespace vistaro::sim
