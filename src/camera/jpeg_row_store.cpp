@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "camera/jpeg_decoder.h"
 #include "camera/jpeg_instance.h"
 
@@ -68,6 +72,31 @@ void PutRgbPair(std::uint8_t* d, std::uint8_t y0, std::uint8_t y1, const ChromaT
     d[3 + b] = Clamp255((l1 + c.b) >> 10);
 }
 
+#if defined(__SSE2__)
+// Types 1 and 2 with SSE2: per MCU line, the 16 luma samples and the interleaved chroma pairs
+// are zipped into 32 output bytes.
+template <bool kChromaFirst>
+void StorePacked(const McuRow& row, std::uint8_t* output) {
+    for (int k = 0; k < 8; ++k) {
+        const std::size_t line = std::size_t{row.row} * 8 + static_cast<std::size_t>(k);
+        std::uint8_t* dst = output + line * row.stride;
+        const std::uint8_t* src = row.work + static_cast<std::size_t>(k) * 8;
+        for (std::uint32_t m = 0; m < row.mcus; ++m, dst += 32, src += kMcuBytes) {
+            auto load8 = [](const std::uint8_t* p) {
+                return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            };
+            const __m128i y = _mm_unpacklo_epi64(load8(src), load8(src + kSlotBytes));
+            const __m128i c =
+                _mm_unpacklo_epi8(load8(src + 2 * kSlotBytes), load8(src + 3 * kSlotBytes));
+            const __m128i lo = kChromaFirst ? _mm_unpacklo_epi8(c, y) : _mm_unpacklo_epi8(y, c);
+            const __m128i hi = kChromaFirst ? _mm_unpackhi_epi8(c, y) : _mm_unpackhi_epi8(y, c);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), hi);
+        }
+    }
+}
+#endif
+
 }  // namespace
 
 Rgb StudioYCbCrToRgb(std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
@@ -79,6 +108,14 @@ Rgb StudioYCbCrToRgb(std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
 void StoreMcuRow(int outputType, const McuRow& row, std::uint8_t* output) {
     using U8 = std::uint8_t;
     switch (outputType) {
+#if defined(__SSE2__)
+        case JPEGDEC_Y0CB_Y1CR:
+            StorePacked<false>(row, output);
+            break;
+        case JPEGDEC_CB_Y0_CR_Y1:
+            StorePacked<true>(row, output);
+            break;
+#else
         case JPEGDEC_Y0CB_Y1CR:
             Store<32, false>(row, output, [](U8* d, int i, U8 y0, U8 y1, U8 cb, U8 cr) {
                 d[4 * i] = y0;
@@ -95,6 +132,7 @@ void StoreMcuRow(int outputType, const McuRow& row, std::uint8_t* output) {
                 d[4 * i + 3] = y1;
             });
             break;
+#endif
         case JPEGDEC_BGR:
             Store<48, true>(row, output, [](U8* d, int i, U8 y0, U8 y1, U8 cb, U8 cr) {
                 PutRgbPair(d + 6 * i, y0, y1, Terms(cb, cr), 2, 1, 0);
