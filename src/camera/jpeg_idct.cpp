@@ -162,40 +162,68 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
+// kLow: inputs 4-7 are known to be zero; the terms they feed are left out, which changes
+// nothing in the result (x + 0 and PMADDWD(0, k) are exact).
+template <bool kLow>
 inline void ButterflyV(const __m128i in[8], __m128i out[8]) {
-    __m128i z2 = in[2];
-    __m128i z3 = in[6];
-    __m128i z1 = MulK(Add(z2, z3), K(kFix0_541196100));
-    const __m128i tmp2e = Add(z1, MulK(z3, K(-kFix1_847759065)));
-    const __m128i tmp3e = Add(z1, MulK(z2, K(kFix0_765366865)));
-    const __m128i tmp0e = _mm_slli_epi32(Add(in[0], in[4]), kConstBits);
-    const __m128i tmp1e = _mm_slli_epi32(Sub(in[0], in[4]), kConstBits);
+    // Even part.
+    __m128i tmp2e, tmp3e, tmp0e, tmp1e;
+    if constexpr (kLow) {
+        const __m128i z1 = MulK(in[2], K(kFix0_541196100));
+        tmp2e = z1;
+        tmp3e = Add(z1, MulK(in[2], K(kFix0_765366865)));
+        tmp0e = _mm_slli_epi32(in[0], kConstBits);
+        tmp1e = tmp0e;
+    } else {
+        const __m128i z2 = in[2];
+        const __m128i z3 = in[6];
+        const __m128i z1 = MulK(Add(z2, z3), K(kFix0_541196100));
+        tmp2e = Add(z1, MulK(z3, K(-kFix1_847759065)));
+        tmp3e = Add(z1, MulK(z2, K(kFix0_765366865)));
+        tmp0e = _mm_slli_epi32(Add(in[0], in[4]), kConstBits);
+        tmp1e = _mm_slli_epi32(Sub(in[0], in[4]), kConstBits);
+    }
     const __m128i tmp10 = Add(tmp0e, tmp3e);
     const __m128i tmp13 = Sub(tmp0e, tmp3e);
     const __m128i tmp11 = Add(tmp1e, tmp2e);
     const __m128i tmp12 = Sub(tmp1e, tmp2e);
 
-    __m128i tmp0 = in[7];
-    __m128i tmp1 = in[5];
-    __m128i tmp2 = in[3];
-    __m128i tmp3 = in[1];
-    z1 = Add(tmp0, tmp3);
-    z2 = Add(tmp1, tmp2);
-    z3 = Add(tmp0, tmp2);
-    __m128i z4 = Add(tmp1, tmp3);
-    const __m128i z5 = MulK(Add(z3, z4), K(kFix1_175875602));
-    tmp0 = MulK(tmp0, K(kFix0_298631336));
-    tmp1 = MulK(tmp1, K(kFix2_053119869));
-    tmp2 = MulK(tmp2, K(kFix3_072711026));
-    tmp3 = MulK(tmp3, K(kFix1_501321110));
-    z1 = MulK(z1, K(-kFix0_899976223));
-    z2 = MulK(z2, K(-kFix2_562915447));
-    z3 = Add(MulK(z3, K(-kFix1_961570560)), z5);
-    z4 = Add(MulK(z4, K(-kFix0_390180644)), z5);
-    tmp0 = Add(tmp0, Add(z1, z3));
-    tmp1 = Add(tmp1, Add(z2, z4));
-    tmp2 = Add(tmp2, Add(z2, z3));
-    tmp3 = Add(tmp3, Add(z1, z4));
+    // Odd part.
+    __m128i tmp0, tmp1, tmp2, tmp3;
+    if constexpr (kLow) {
+        // in[7] = in[5] = 0: z1 = z4 = in[1], z2 = z3 = in[3], tmp0 = tmp1 = 0.
+        const __m128i z5 = MulK(Add(in[3], in[1]), K(kFix1_175875602));
+        const __m128i z1 = MulK(in[1], K(-kFix0_899976223));
+        const __m128i z2 = MulK(in[3], K(-kFix2_562915447));
+        const __m128i z3 = Add(MulK(in[3], K(-kFix1_961570560)), z5);
+        const __m128i z4 = Add(MulK(in[1], K(-kFix0_390180644)), z5);
+        tmp0 = Add(z1, z3);
+        tmp1 = Add(z2, z4);
+        tmp2 = Add(MulK(in[3], K(kFix3_072711026)), Add(z2, z3));
+        tmp3 = Add(MulK(in[1], K(kFix1_501321110)), Add(z1, z4));
+    } else {
+        tmp0 = in[7];
+        tmp1 = in[5];
+        tmp2 = in[3];
+        tmp3 = in[1];
+        __m128i z1 = Add(tmp0, tmp3);
+        __m128i z2 = Add(tmp1, tmp2);
+        __m128i z3 = Add(tmp0, tmp2);
+        __m128i z4 = Add(tmp1, tmp3);
+        const __m128i z5 = MulK(Add(z3, z4), K(kFix1_175875602));
+        tmp0 = MulK(tmp0, K(kFix0_298631336));
+        tmp1 = MulK(tmp1, K(kFix2_053119869));
+        tmp2 = MulK(tmp2, K(kFix3_072711026));
+        tmp3 = MulK(tmp3, K(kFix1_501321110));
+        z1 = MulK(z1, K(-kFix0_899976223));
+        z2 = MulK(z2, K(-kFix2_562915447));
+        z3 = Add(MulK(z3, K(-kFix1_961570560)), z5);
+        z4 = Add(MulK(z4, K(-kFix0_390180644)), z5);
+        tmp0 = Add(tmp0, Add(z1, z3));
+        tmp1 = Add(tmp1, Add(z2, z4));
+        tmp2 = Add(tmp2, Add(z2, z3));
+        tmp3 = Add(tmp3, Add(z1, z4));
+    }
 
     out[0] = Add(tmp10, tmp3);
     out[7] = Sub(tmp10, tmp3);
@@ -220,14 +248,17 @@ inline void Transpose4(__m128i& r0, __m128i& r1, __m128i& r2, __m128i& r3) {
 
 // Pass 2 on four rows held as lanes: x[c] is entry c of each row; samples[j] receives column j
 // of those rows, range-limited but not yet clamped (32-bit lanes, -384..639).
+template <bool kLow>
 inline void RowPass(const __m128i x[8], __m128i samples[8]) {
+    const __m128i acLow = _mm_or_si128(_mm_or_si128(x[1], x[2]), x[3]);
     const __m128i acAll =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(x[1], x[2]), _mm_or_si128(x[3], x[4])),
-                     _mm_or_si128(_mm_or_si128(x[5], x[6]), x[7]));
+        kLow
+            ? acLow
+            : _mm_or_si128(acLow, _mm_or_si128(_mm_or_si128(x[4], x[5]), _mm_or_si128(x[6], x[7])));
     const __m128i dcOnly = _mm_cmpeq_epi32(acAll, _mm_setzero_si128());
     const __m128i shortcut = _mm_srai_epi32(Add(x[0], _mm_set1_epi32(kDcRound)), kDcShift);
     __m128i o[8];
-    ButterflyV(x, o);
+    ButterflyV<kLow>(x, o);
     const __m128i round = _mm_set1_epi32(kPass2Round);
     const __m128i center = _mm_set1_epi32(128);
     for (int j = 0; j < 8; ++j) {
@@ -239,13 +270,11 @@ inline void RowPass(const __m128i x[8], __m128i samples[8]) {
     }
 }
 
-}  // namespace
-
-void InverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out) {
-    // Pass 1: columns, one lane per column; lo holds columns 0-3, hi columns 4-7.
-    __m128i c[8];
-    for (int k = 0; k < 8; ++k)
-        c[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(coef + 8 * k));
+// kLow: only rows 0-3 and columns 0-3 hold nonzero coefficients (blocks of smooth picture
+// areas): pass 1 runs on columns 0-3 alone, since columns 4-7 then yield zero throughout
+// (their shortcut, 0 x 4), and both passes drop the terms of inputs 4-7.
+template <bool kLow>
+void Transform(const __m128i c[8], const std::uint16_t* quant, std::uint8_t* out) {
     const __m128i acAll16 =
         _mm_or_si128(_mm_or_si128(_mm_or_si128(c[1], c[2]), _mm_or_si128(c[3], c[4])),
                      _mm_or_si128(_mm_or_si128(c[5], c[6]), c[7]));
@@ -253,9 +282,11 @@ void InverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8
     const __m128i dcOnlyLo = _mm_unpacklo_epi16(dcOnly16, dcOnly16);
     const __m128i dcOnlyHi = _mm_unpackhi_epi16(dcOnly16, dcOnly16);
 
+    // Pass 1: columns, one lane per column; lo holds columns 0-3, hi columns 4-7.
+    constexpr int kRows = kLow ? 4 : 8;
     __m128i dLo[8];
     __m128i dHi[8];
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < kRows; ++k) {
         const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quant + 8 * k));
         // Signed x unsigned 16-bit product in 32 bits: PMULHW reads q as signed, so where q
         // has its top bit set the high half is short by exactly the coefficient.
@@ -265,16 +296,21 @@ void InverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8
         dLo[k] = _mm_unpacklo_epi16(lo, hi);
         dHi[k] = _mm_unpackhi_epi16(lo, hi);
     }
+    for (int k = kRows; k < 8; ++k) dLo[k] = dHi[k] = _mm_setzero_si128();
+    const __m128i round1 = _mm_set1_epi32(kPass1Round);
     __m128i oLo[8];
     __m128i oHi[8];
-    ButterflyV(dLo, oLo);
-    ButterflyV(dHi, oHi);
-    const __m128i round1 = _mm_set1_epi32(kPass1Round);
+    ButterflyV<kLow>(dLo, oLo);
     const __m128i dcLo = _mm_slli_epi32(dLo[0], 2);
-    const __m128i dcHi = _mm_slli_epi32(dHi[0], 2);
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 8; ++k)
         oLo[k] = Select(dcOnlyLo, dcLo, _mm_srai_epi32(Add(oLo[k], round1), kPass1Shift));
-        oHi[k] = Select(dcOnlyHi, dcHi, _mm_srai_epi32(Add(oHi[k], round1), kPass1Shift));
+    if constexpr (kLow) {
+        for (int k = 0; k < 8; ++k) oHi[k] = _mm_setzero_si128();
+    } else {
+        ButterflyV<false>(dHi, oHi);
+        const __m128i dcHi = _mm_slli_epi32(dHi[0], 2);
+        for (int k = 0; k < 8; ++k)
+            oHi[k] = Select(dcOnlyHi, dcHi, _mm_srai_epi32(Add(oHi[k], round1), kPass1Shift));
     }
 
     // Transpose so that each lane is a row: top[c] holds entry c of rows 0-3, bottom[c] of
@@ -282,15 +318,17 @@ void InverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8
     __m128i top[8] = {oLo[0], oLo[1], oLo[2], oLo[3], oHi[0], oHi[1], oHi[2], oHi[3]};
     __m128i bottom[8] = {oLo[4], oLo[5], oLo[6], oLo[7], oHi[4], oHi[5], oHi[6], oHi[7]};
     Transpose4(top[0], top[1], top[2], top[3]);
-    Transpose4(top[4], top[5], top[6], top[7]);
     Transpose4(bottom[0], bottom[1], bottom[2], bottom[3]);
-    Transpose4(bottom[4], bottom[5], bottom[6], bottom[7]);
+    if constexpr (!kLow) {
+        Transpose4(top[4], top[5], top[6], top[7]);
+        Transpose4(bottom[4], bottom[5], bottom[6], bottom[7]);
+    }
 
     // Pass 2: rows, one lane per row.
     __m128i sTop[8];
     __m128i sBottom[8];
-    RowPass(top, sTop);
-    RowPass(bottom, sBottom);
+    RowPass<kLow>(top, sTop);
+    RowPass<kLow>(bottom, sBottom);
 
     // s[j] = column j of rows 0-7 as 16-bit values (-384..639, no saturation).
     __m128i s[8];
@@ -326,6 +364,24 @@ void InverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8
     _mm_storeu_si128(o + 1, _mm_packus_epi16(r2, r3));
     _mm_storeu_si128(o + 2, _mm_packus_epi16(r4, r5));
     _mm_storeu_si128(o + 3, _mm_packus_epi16(r6, r7));
+}
+
+}  // namespace
+
+void InverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out) {
+    __m128i c[8];
+    for (int k = 0; k < 8; ++k)
+        c[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(coef + 8 * k));
+    // Rows 4-7 zero, and columns 4-7 (the high 64 bits of each row) zero in rows 0-3?
+    const __m128i rows4to7 = _mm_or_si128(_mm_or_si128(c[4], c[5]), _mm_or_si128(c[6], c[7]));
+    const __m128i cols4to7 = _mm_unpackhi_epi64(
+        _mm_or_si128(_mm_or_si128(c[0], c[1]), _mm_or_si128(c[2], c[3])), _mm_setzero_si128());
+    const __m128i upper = _mm_or_si128(rows4to7, cols4to7);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(upper, _mm_setzero_si128())) == 0xFFFF) {
+        Transform<true>(c, quant, out);
+    } else {
+        Transform<false>(c, quant, out);
+    }
 }
 #else
 void InverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out) {

@@ -165,10 +165,11 @@ TEST(JpegInverseDct, VectorVersionEqualsPortableOne) {
     for (int round = 0; round < 20000; ++round) {
         Block b;
         std::array<std::uint16_t, 64> q{};
-        const int kind = round % 4;
+        const int kind = round % 5;
         // 0: frame-like (few small coefficients, 8-bit tables); 1: anything at all (wrapping
         // and the 16-bit truncation both matter); 2: zero columns and rows mixed in;
-        // 3: DC only, extreme values.
+        // 3: DC only, extreme values; 4: only rows 0-3 and columns 0-3, extreme values (the
+        // vector version's short path).
         for (int i = 0; i < 64; ++i) {
             q[static_cast<std::size_t>(i)] = kind == 0 ? static_cast<std::uint16_t>(1 + rng() % 255)
                                                        : static_cast<std::uint16_t>(rng());
@@ -183,8 +184,12 @@ TEST(JpegInverseDct, VectorVersionEqualsPortableOne) {
                 b.c[i] = ((round >> (col % 7)) & 1) || ((round >> (row + 3)) & 1)
                              ? 0
                              : static_cast<std::int16_t>(static_cast<int>(rng() % 4001) - 2000);
-            } else {
+            } else if (kind == 3) {
                 b.c[i] = i == 0 ? static_cast<std::int16_t>(rng()) : 0;
+            } else {
+                b.c[i] = (i / 8 < 4 && i % 8 < 4 && rng() % 3 != 0)
+                             ? static_cast<std::int16_t>(rng())
+                             : 0;
             }
         }
         const auto portable = Transform(InverseDctPortable, b, q);
