@@ -38,11 +38,12 @@ std::array<std::uint16_t, 128> QuantTable(int quality) {
 
 void BM_RenderSynthetic(benchmark::State& state) {
     const auto scene = Scene::Synthetic();
-    const double magnification = static_cast<double>(state.range(0)) / 10.0;
+    vistaro::sim::SceneView view;
+    view.magnification = static_cast<double>(state.range(0)) / 10.0;
     std::vector<std::uint8_t> frame(std::size_t{2} * kWidth * kHeight);
-    scene->Render(kWidth, kHeight, {magnification}, frame);  // paints the subject once
+    scene->Render(kWidth, kHeight, view, frame);  // paints the subject once
     for (auto _ : state) {
-        scene->Render(kWidth, kHeight, {magnification}, frame);
+        scene->Render(kWidth, kHeight, view, frame);
         benchmark::DoNotOptimize(frame.data());
     }
     state.SetItemsProcessed(state.iterations());

@@ -29,7 +29,9 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Render(const Scene& scene, std::uint32_t width, std::uint32_t height,
              double magnification = 1.0) {
     Bytes frame(std::size_t{2} * width * height);
-    scene.Render(width, height, {magnification}, frame);
+    SceneView view;
+    view.magnification = magnification;
+    scene.Render(width, height, view, frame);
     return frame;
 }
 
