@@ -8,15 +8,17 @@ namespace {
 constexpr std::uint32_t kEditStyle = kReadOnly | kAutoHScroll;
 constexpr std::uint32_t kSliderStyle = kVertical | kNoTicks | kHidden;
 
-// Every control is placed by the layout before it is shown; the template's places are unused.
+// Every control is placed by the layout before it is shown; the template's places are unused,
+// but the sizes of the controls the layout only moves are theirs.
 constexpr std::array kMainControls{
     ControlTemplate{IDC_ZOOMIN, ControlKind::PushButton, "ZOOMIN", kBitmapButton, {}},
     ControlTemplate{IDC_ZOOMOUT, ControlKind::PushButton, "ZOOM OUT", kBitmapButton, {}},
     ControlTemplate{IDC_ZOOM_GROUP, ControlKind::GroupBox, "Zoom", kStyleNone, {}},
     ControlTemplate{IDC_BRIGHTNESS_GROUP, ControlKind::GroupBox, "Brightness", kStyleNone, {}},
-    ControlTemplate{IDC_IRIS, ControlKind::PushButton, "IRIS", kBitmapButton, {}},
-    ControlTemplate{IDC_DARKER, ControlKind::PushButton, "DARKER", kBitmapButton, {}},
-    ControlTemplate{IDC_SUBJECT_DISTANCE_LABEL, ControlKind::StaticText, "Subject Distance", kStyleNone, {}},
+    ControlTemplate{IDC_IRIS, ControlKind::PushButton, "IRIS", kBitmapButton, {0, 0, 25, 25}},
+    ControlTemplate{IDC_DARKER, ControlKind::PushButton, "DARKER", kBitmapButton, {0, 0, 25, 25}},
+    ControlTemplate{IDC_SUBJECT_DISTANCE_LABEL, ControlKind::StaticText, "Subject Distance",
+                    kStyleNone, {0, 0, 90, 14}},
     ControlTemplate{IDC_SUBJECT_DISTANCE, ControlKind::Edit, "", kEditStyle, {}},
     ControlTemplate{IDC_FLASH_GROUP, ControlKind::GroupBox, "Use Flash", kStyleNone, {}},
     ControlTemplate{IDC_FLASH_OFF, ControlKind::RadioButton, "Flash Off", kAutoRadio | kGroupStart, {}},
@@ -34,8 +36,8 @@ constexpr std::array kMainControls{
     ControlTemplate{IDC_BLUE_LABEL, ControlKind::StaticText, "Blue", kHidden, {}},
     ControlTemplate{IDC_RED_SLIDER, ControlKind::TrackBar, "Slider1", kSliderStyle, {}},
     ControlTemplate{IDC_BLUE_SLIDER, ControlKind::TrackBar, "Slider1", kSliderStyle, {}},
-    ControlTemplate{IDC_RED_EDIT, ControlKind::Edit, "", kEditStyle | kHidden, {}},
-    ControlTemplate{IDC_BLUE_EDIT, ControlKind::Edit, "", kEditStyle | kHidden, {}},
+    ControlTemplate{IDC_RED_EDIT, ControlKind::Edit, "", kEditStyle | kHidden, {0, 0, 50, 20}},
+    ControlTemplate{IDC_BLUE_EDIT, ControlKind::Edit, "", kEditStyle | kHidden, {0, 0, 50, 20}},
     ControlTemplate{IDC_COLOR_DEFAULT, ControlKind::PushButton, "Default", kHidden, {}},
 };
 

@@ -49,6 +49,9 @@ public:
     // area that fall outside the frame are black. Without a bitmap nothing is painted.
     void Paint(PaintedImage& out) const;
 
+    // Frames grabbed into the bitmap so far; 0 while it still holds the black of its creation.
+    std::uint64_t m_FramesShown = 0;
+
     int m_FrameWidth = 0;
     int m_FrameOffset = 0;
     Dib m_Dib;

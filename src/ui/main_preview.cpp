@@ -31,9 +31,10 @@ void CKeldaDlg::OnTimer(int) {
     if (m_Display.HasBitmap()) {
         // A failed grab is not reported: the bitmap keeps the last frame and shows it again.
         std::uint32_t returned = 0;
-        (void)link_.CamGrabFrame(m_Display.Bits(),
-                                 static_cast<std::uint32_t>(m_Display.m_FrameWidth) * 480 * 3,
-                                 &returned);
+        if (link_.CamGrabFrame(m_Display.Bits(),
+                               static_cast<std::uint32_t>(m_Display.m_FrameWidth) * 480 * 3,
+                               &returned) == CAM_OK)
+            ++m_Display.m_FramesShown;
     }
     InvalidateControl(IDC_PREVIEW_WINDOW);
     StartPreview();

@@ -51,6 +51,7 @@ void CKeldaDlg::ConfigureStream() {
 void CKeldaDlg::OnClose() {
     link_.CamClose();
     SaveSettings();
+    toolkit().EndModal(*this, IDCANCEL);
 }
 
 }  // namespace vistaro

@@ -179,7 +179,7 @@ void DialogWidget::Create(int id) {
             if (display_ == nullptr) break;
             auto* live = new LivePicture(*display_, this);
             live->afterPaint = [this, live] {
-                if (!onFirstLivePaint || !display_->HasBitmap()) return;
+                if (!onFirstLivePaint || display_->m_FramesShown == 0) return;
                 auto callback = std::move(onFirstLivePaint);
                 onFirstLivePaint = nullptr;
                 live->afterPaint = nullptr;

@@ -1,6 +1,7 @@
 // vistaro: the capture station on the desktop.
 #include <QApplication>
 #include <QFont>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +15,13 @@
 #include "frontend/qt/dialog_widget.h"
 #include "frontend/qt/qt_toolkit.h"
 #include "platform/posix/hive_file_registry.h"
+#include "platform/posix/pictures_folder.h"
+#include "platform/posix/single_copy.h"
 #include "platform/posix/steady_clock.h"
 #include "sim/fault_plan.h"
 #include "sim/sim_device.h"
 #include "ui/kelda_dlg.h"
+#include "ui/single_copy.h"
 
 namespace {
 
@@ -130,17 +134,50 @@ int main(int argc, char** argv) {
     // The layout is in pixels for 8-point dialog text: keep the desktop's sans-serif at a size
     // whose texts fit the controls.
     QFont font("Sans Serif");
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     QApplication::setFont(font);
+    // Win32-like controls: group titles sit on the frame line, buttons keep their text inside
+    // the narrow sizes of the layout.
+    app.setStyleSheet(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        "  left: 7px; padding: 0 2px; }"
+        "QPushButton { padding: 0 2px; }");
 
     vistaro::SteadyClock clock;
     vistaro::sim::SimDevice device(clock, SimulatorOptions(options));
     vistaro::CameraLink link(device);
     vistaro::HiveFileRegistry registry(options.registry.empty() ? vistaro::DefaultHivePath()
                                                                  : options.registry);
+
+    // One station per user: a running copy is closed (it runs its whole close routine first)
+    // and the driver is asked to restart before this copy takes the camera.
+    auto single = vistaro::ListenAsOnlyCopy(vistaro::DefaultStationSocketPath(),
+                                            [&registry] { vistaro::WriteRestartFlag(registry); });
+    if (single.listen.status != vistaro::ListenStatus::Ok) {
+        std::fprintf(stderr, "vistaro: %s\n", single.listen.error.c_str());
+        if (single.listen.status == vistaro::ListenStatus::InUse) return 3;
+        std::fprintf(stderr, "vistaro: going on without host messages\n");
+    }
+    std::unique_ptr<vistaro::StationSocket> socket = std::move(single.listen.socket);
+
     vistaro::qt::QtToolkit toolkit;
     vistaro::CKeldaDlg dlg(vistaro::StationPorts{link, registry, toolkit, clock});
+    dlg.SetPicturesFolder(vistaro::PicturesFolder());
     vistaro::qt::DialogWidget window(dlg, toolkit, &dlg.m_Display);
+
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (socket) {
+        socket->SetHandler([&dlg](vistaro::HostId, std::uint32_t message, std::int64_t,
+                                  std::int64_t) -> std::int64_t {
+            // The close request of a second copy: the whole close routine runs before the
+            // reply goes back.
+            if (message == vistaro::WM_CLOSE) dlg.OnClose();
+            return 0;
+        });
+        notifier = std::make_unique<QSocketNotifier>(socket->fd(), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&socket] { socket->Pump(); });
+    }
 
     if (!options.screenshot.empty()) {
         window.onFirstLivePaint = [&window, path = options.screenshot] {

@@ -1,0 +1,78 @@
+#include "e2e/desktop.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace vistaro::e2e {
+
+Process::Process(std::vector<std::string> argv, std::vector<std::string> env) {
+    pid_ = fork();
+    if (pid_ == 0) {
+        for (const std::string& e : env) putenv(strdup(e.c_str()));
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+}
+
+Process::~Process() {
+    if (pid_ > 0 && !exit_) {
+        kill(pid_, SIGTERM);
+        if (!WaitExit(std::chrono::milliseconds(2000))) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+}
+
+std::optional<int> Process::WaitExit(std::chrono::milliseconds timeout) {
+    if (exit_) return exit_;
+    WaitFor([&] {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_)
+            exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return exit_.has_value();
+    }, timeout);
+    return exit_;
+}
+
+bool Process::Running() { return !WaitExit(std::chrono::milliseconds(0)); }
+
+std::unique_ptr<XServer> XServer::Start() {
+    if (Capture("command -v Xvfb").empty()) return nullptr;
+    for (int n = 90; n < 130; ++n) {
+        if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+        auto server = std::make_unique<XServer>();
+        server->display_ = ":" + std::to_string(n);
+        server->process_ = std::make_unique<Process>(std::vector<std::string>{
+            "Xvfb", server->display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (WaitFor([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(10)))
+            return server;
+    }
+    return nullptr;
+}
+
+XServer::~XServer() = default;
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+}  // namespace vistaro::e2e

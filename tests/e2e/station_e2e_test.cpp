@@ -1,0 +1,127 @@
+// The real station program in a real X window, on the simulated camera.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/desktop.h"
+
+namespace vistaro::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kStation = std::string(VISTARO_BINARY_DIR) + "/vistaro";
+
+class StationOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_ = XServer::Start();
+        if (!server_) GTEST_SKIP() << "Xvfb is not installed";
+        dir_ = fs::temp_directory_path() / ("vistaro-e2e-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "run");
+        // The station's socket folder must be its user's alone.
+        fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // The station with its own hive and socket, as every test here runs it.
+    std::unique_ptr<Process> Start(const std::string& screenshot, std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv{kStation, "--registry", (dir_ / "registry.reg").string(),
+                                      "--screenshot", (dir_ / screenshot).string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return std::make_unique<Process>(
+            argv, std::vector<std::string>{"DISPLAY=" + server_->display(),
+                                           "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
+                                           "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "QT_QPA_PLATFORM=xcb",
+                                           // Under the sanitizers: the desktop libraries keep
+                                           // caches to the end, which are no leaks of ours.
+                                           "ASAN_OPTIONS=detect_leaks=0"});
+    }
+    bool WaitForFile(const std::string& name) {
+        return WaitFor([&] { return fs::exists(dir_ / name) && fs::file_size(dir_ / name) > 0; }, 60s);
+    }
+    std::string ReadFile(const std::string& name) {
+        std::ifstream in(dir_ / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::unique_ptr<XServer> server_;
+    fs::path dir_;
+};
+
+TEST_F(StationOnDesktop, ShowsTheLivePictureWhereTheLayoutPutsIt) {
+    auto station = Start("first.png");
+    ASSERT_TRUE(WaitForFile("first.png")) << "no live frame was shown";
+    QImage shot;
+    ASSERT_TRUE(WaitFor([&] { return shot.load(QString::fromStdString((dir_ / "first.png").string())); }, 5s));
+
+    // A fresh camera-type-0 station: crop 476 x 635 turned, window 606 x 695 outside, so the
+    // client area is 600 x 670.
+    EXPECT_EQ(shot.width(), 600);
+    EXPECT_EQ(shot.height(), 670);
+
+    // The picture area shows the camera's frame: varied, not the black of an empty bitmap.
+    long sum = 0;
+    int distinct = 0;
+    QRgb previous = 0;
+    for (int y = 0; y < 635; y += 5)
+        for (int x = 0; x < 476; x += 5) {
+            const QRgb pixel = shot.pixel(x, y);
+            sum += qGray(pixel);
+            distinct += pixel != previous;
+            previous = pixel;
+        }
+    EXPECT_GT(sum / (96 * 127), 40) << "the live picture is dark";
+    EXPECT_GT(distinct, 1000) << "the live picture is flat";
+
+    // Right of the picture is the control column: window background, not picture.
+    const QColor column = shot.pixelColor(598, 5);
+    EXPECT_EQ(shot.pixelColor(598, 300), column);
+    // Under the picture runs the capture button, the full picture width.
+    const QColor button = shot.pixelColor(238, 648);
+    EXPECT_GT(button.lightness(), 150);
+    EXPECT_NE(button, shot.pixelColor(238, 600));
+
+    EXPECT_TRUE(station->Running());
+}
+
+TEST_F(StationOnDesktop, ASecondCopyClosesTheFirstAndTakesOver) {
+    auto first = Start("first.png");
+    ASSERT_TRUE(WaitForFile("first.png"));
+
+    auto second = Start("second.png");
+    // The first copy runs its close routine and ends by itself.
+    const std::optional<int> exit = first->WaitExit(60s);
+    ASSERT_TRUE(exit.has_value()) << "the first copy did not close";
+    EXPECT_EQ(*exit, 0);
+    ASSERT_TRUE(WaitForFile("second.png")) << "the second copy did not come up";
+    EXPECT_TRUE(second->Running());
+
+    const std::string hive = ReadFile("registry.reg");
+    const auto key = hive.find("[HKEY_CURRENT_USER\\Software\\Tarrow Corvel Zoom UM]");
+    ASSERT_NE(key, std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"RestartDriver\"=dword:00000001", key), std::string::npos) << hive;
+    // The first copy's settings reached the hive before the second loaded them.
+    EXPECT_NE(hive.find("[HKEY_CURRENT_USER\\Software\\Vistaro]"), std::string::npos);
+}
+
+TEST_F(StationOnDesktop, BadOptionsAreRefusedWithUsage) {
+    Process bad({kStation, "--sim-faults", "nosuchfault"}, {"DISPLAY=" + server_->display()});
+    EXPECT_EQ(bad.WaitExit(30s), 64);
+    Process unknown({kStation, "--frobnicate"}, {"DISPLAY=" + server_->display()});
+    EXPECT_EQ(unknown.WaitExit(30s), 64);
+}
+
+}  // namespace
+}  // namespace vistaro::e2e
