@@ -1,12 +1,104 @@
 #include "support/station_harness.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
+#include <utility>
+
 namespace vistaro::test {
+namespace {
+
+// The head's command names by code, written down independently of the station's own table.
+struct CommandName {
+    std::uint16_t code;
+    std::string_view name;
+};
+constexpr std::array<CommandName, 36> kCommandNames{{
+    {1, "ZoomInMedium"},
+    {2, "ZoomOutMedium"},
+    {3, "ZoomStop"},
+    {5, "IrisClose"},
+    {6, "IrisOpen"},
+    {7, "WhiteBalanceAuto"},
+    {8, "Aux8"},
+    {9, "FocusAuto"},
+    {10, "FocusManual"},
+    {12, "WhiteBalanceManual"},
+    {21, "ZoomInSlow"},
+    {22, "ZoomOutSlow"},
+    {23, "ZoomInFast"},
+    {24, "ZoomOutFast"},
+    {27, "IrisOpenBasic"},
+    {29, "IrisManualBasic"},
+    {32, "AutoFlashAdjust"},
+    {34, "OnePushWhiteMode"},
+    {35, "OnePushWhiteTrigger"},
+    {137, "ReadyCheck"},
+    {140, "FlashArm"},
+    {141, "FlashDisarm"},
+    {142, "SetRedGain"},
+    {143, "SetBlueGain"},
+    {144, "ReadRedGain"},
+    {145, "ReadBlueGain"},
+    {146, "SetColorLevel"},
+    {147, "SetBrightness"},
+    {148, "SetContrast"},
+    {151, "SetApertureCode"},
+    {152, "ReadModel"},
+    {155, "ReadZoomPosition"},
+    {157, "SetZoomPosition"},
+    {161, "UpStep"},
+    {170, "ReadFocusMode"},
+    {178, "SetApertureLevel"},
+}};
+
+std::string CommandText(std::uint32_t code) {
+    for (const CommandName& c : kCommandNames)
+        if (c.code == code) return "send " + std::string(c.name);
+    if (code >= 99 && code <= 132) return "send FlashIris " + std::to_string(code);
+    return "send " + std::to_string(code);
+}
+
+std::string RequestText(const sim::SimRequest& r) {
+    const std::string value = std::to_string(r.value);
+    if (r.op == "wr") {
+        switch (r.reg) {
+            case 7:
+                return CommandText(r.value);
+            case 26:
+                return "param " + value;
+            case 4:
+                return "param2 " + value;
+            case 23:
+                return "power " + value;
+            case 6:
+                return "stream " + value;
+            default:
+                break;
+        }
+    } else if (r.op == "rd") {
+        if (r.reg == 26) return "read " + value;
+        if (r.reg == 4) return "read2 " + value;
+    } else if (r.op == "blk") {
+        return "blk " + std::to_string(r.reg) + ' ' + std::to_string(r.length);
+    } else if (r.op == "frame") {
+        return "frame";
+    }
+    return r.op + ' ' + std::to_string(r.reg) + ' ' + value;
+}
+
+}  // namespace
 
 StationHarness::StationHarness(sim::SimOptions options)
     : device(clock, std::move(options)),
       link(device),
       toolkit(clock),
-      dlg(StationPorts{link, registry, toolkit, clock}) {}
+      dlg(StationPorts{link, registry, toolkit, clock}) {
+    device.SetRequestObserver([this](const sim::SimRequest& request) {
+        traffic_.push_back(
+            {clock.Now(), request, toolkit.MessageBoxes().size(), toolkit.Beeps().size()});
+    });
+}
 
 void StationHarness::Click(int id) {
     dlg.Click(id);
@@ -35,6 +127,94 @@ std::vector<std::string> StationHarness::DeviceLog() const {
     std::vector<std::string> lines;
     for (const sim::SimRequest& r : device.Log()) lines.push_back(r.ToString());
     return lines;
+}
+
+sim::SimOptions StationHarness::WithPlan(std::string_view plan) {
+    std::string error;
+    sim::SimOptions options;
+    const auto parsed = sim::FaultPlan::Parse(plan, error);
+    EXPECT_TRUE(parsed) << error;
+    if (parsed) options.faults = *parsed;
+    return options;
+}
+
+void StationHarness::OpenAndPowerHead() {
+    ASSERT_EQ(link.CamOpen(), CAM_OK);
+    (void)link.CamSetProperty(CamPropHeadPower, 1, 4);
+    clock.Wait(Millis(500));
+    MarkTimeline();
+}
+
+void StationHarness::StartHead() {
+    OpenAndPowerHead();
+    dlg.DetectHead();
+    if (dlg.m_HeadClass == 0) dlg.DetectHead();
+    dlg.ConfigureStream();
+    dlg.LoadSettings();
+    dlg.HeadStartup();
+    dlg.ResumeLive(true);
+    dlg.SetStartupFlashClass();
+    toolkit.RunPending();
+    MarkTimeline();
+}
+
+bool StationHarness::SetCursor(int windowId, int mouseMessage) {
+    const bool handled = dlg.OnSetCursor(windowId, mouseMessage);
+    toolkit.RunPending();
+    return handled;
+}
+
+void StationHarness::Command(int id) {
+    dlg.OnCommand(id);
+    toolkit.RunPending();
+}
+
+void StationHarness::MarkTimeline() {
+    markTime_ = clock.Now();
+    markTraffic_ = traffic_.size();
+    markBoxes_ = toolkit.MessageBoxes().size();
+    markBeeps_ = toolkit.Beeps().size();
+}
+
+std::string StationHarness::Timeline() const {
+    const auto& boxes = toolkit.MessageBoxes();
+    const auto& beeps = toolkit.Beeps();
+    std::size_t box = markBoxes_, beep = markBeeps_;
+    std::vector<std::string> items;
+    Millis at = markTime_;
+    const auto emit = [&](Millis time, std::string text) {
+        if (time > at) items.push_back("+" + std::to_string((time - at).count()) + " ms");
+        at = std::max(at, time);
+        items.push_back(std::move(text));
+    };
+    // Boxes and beeps shown before `boxEnd`/`beepEnd`, in their own order: by time, and a box
+    // first when they share a moment (a beep moves time on, so nothing follows it at its start).
+    const auto emitToolkit = [&](std::size_t boxEnd, std::size_t beepEnd) {
+        while (box < boxEnd || beep < beepEnd) {
+            const bool boxFirst =
+                beep >= beepEnd || (box < boxEnd && boxes[box].time <= beeps[beep].time);
+            if (boxFirst) {
+                emit(boxes[box].time,
+                     "box " + (boxes[box].caption.empty() ? '"' + boxes[box].text + '"'
+                                                          : boxes[box].caption));
+                ++box;
+            } else {
+                emit(beeps[beep].time, "beep " + std::to_string(beeps[beep].frequencyHz) + " Hz " +
+                                           std::to_string(beeps[beep].duration.count()) + " ms");
+                ++beep;
+            }
+        }
+    };
+    for (std::size_t i = markTraffic_; i < traffic_.size(); ++i) {
+        emitToolkit(traffic_[i].boxesBefore, traffic_[i].beepsBefore);
+        emit(traffic_[i].time, RequestText(traffic_[i].request));
+    }
+    emitToolkit(boxes.size(), beeps.size());
+    if (clock.Now() > at) items.push_back("+" + std::to_string((clock.Now() - at).count()) + " ms");
+
+    std::string line;
+    for (const std::string& item : items) line += (line.empty() ? "" : " · ") + item;
+    return line;
 }
 
 }  // namespace vistaro::test

@@ -3,7 +3,9 @@
 // operator (clicks, keys, time passing) and read what the operator would see.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "camera/camera_link.h"
@@ -17,6 +19,8 @@ namespace vistaro::test {
 class StationHarness {
 public:
     explicit StationHarness(sim::SimOptions options = {});
+    // The link closes the device as it goes; the traffic record is gone by then.
+    ~StationHarness() { device.SetRequestObserver(nullptr); }
 
     // --- the operator ---
     void Click(int id);
@@ -36,12 +40,51 @@ public:
     std::vector<std::string> DeviceLog() const;
     void ClearDeviceLog() { device.ClearLog(); }
 
+    // --- the camera head ---
+    // Options whose fault plan is `plan` ("notready", "model=62,readyafter=10", ...); the plan
+    // must parse.
+    static sim::SimOptions WithPlan(std::string_view plan);
+    // Start-up steps as the main window runs them. OpenAndPowerHead: the link opened (asserted),
+    // the head switched on and the 500 ms waited. StartHead: that, detection (twice when the
+    // first finds no head), the stream configured, the settings loaded, the head's start-up, the
+    // live resume with its colour restore and the start-up flash class. Both mark the timeline
+    // when they are done.
+    void OpenAndPowerHead();
+    void StartHead();
+    // A cursor update over `windowId` caused by `mouseMessage`; true when the dialog handled it.
+    bool SetCursor(int windowId, int mouseMessage);
+    // A command identifier posted to the main window (one that no control carries).
+    void Command(int id);
+
+    // The timeline: what reached the device, the message boxes and the beeps since the mark, in
+    // the order they happened, with the virtual time that passed between them and up to now.
+    // Items are joined by " · ": "send ReadModel", "param 260" and "param2 171" (the two head
+    // parameters written), "read 64" and "read2 175" (read back), "power 1", "stream 1", other
+    // requests as "wr 29 720" or "blk 25 256", "box <caption>", "beep 200 Hz 500 ms", "+200 ms".
+    // Command names come from the harness's own list, not from the station's table, so that a
+    // wrong code in the station cannot name itself right.
+    void MarkTimeline();
+    std::string Timeline() const;
+
     VirtualClock clock;
     sim::SimDevice device;
     CameraLink link;
     MemoryRegistry registry;
     FakeToolkit toolkit;
     CKeldaDlg dlg;
+
+private:
+    // One request with how many boxes and beeps had been shown when it arrived: that places it
+    // among them even when they share a moment of virtual time.
+    struct Traffic {
+        Millis time;
+        sim::SimRequest request;
+        std::size_t boxesBefore;
+        std::size_t beepsBefore;
+    };
+    std::vector<Traffic> traffic_;
+    Millis markTime_{0};
+    std::size_t markTraffic_ = 0, markBoxes_ = 0, markBeeps_ = 0;
 };
 
 }  // namespace vistaro::test
