@@ -47,6 +47,9 @@ public:
     // and tools use it to show the camera a known pattern. Null unless rgb holds 3 * w * h bytes.
     static std::unique_ptr<Scene> FromPixels(std::uint32_t width, std::uint32_t height,
                                              std::span<const std::uint8_t> rgb);
+    // `scene` as a camera mounted on its side sees it: the upright subject reaches the sensor
+    // turned 90 degrees counter-clockwise, and the station turns it back.
+    static std::unique_ptr<Scene> MountedOnItsSide(std::shared_ptr<const Scene> scene);
 
     // Renders width x height pixels as packed 4:2:2 (Y0 U Y1 V, rows top-down, full-range
     // BT.601 luma/chroma) into `out`, which holds 2 * width * height bytes. Width is even.

@@ -5,12 +5,17 @@
 namespace vistaro {
 namespace {
 
+constexpr int kPreviewTimer = 1;
 constexpr Millis kFirstTick{20};
+constexpr Millis kHeadPowerSettle{500};
 
 }  // namespace
 
 bool CKeldaDlg::OnInitDialog() {
     UpdateData(false);  // no radio button selected, empty subject distance
+    m_CtrlDown = m_ShiftDown = m_UpKeyDown = m_DownKeyDown = 0;
+    m_RightKeyDown = m_LeftKeyDown = m_ZoomInKeyDown = m_ZoomOutKeyDown = 0;
+    m_IrisManualSent = 0;
     for (int slider : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
         SetRange(slider, -50, 50);
         SetPosition(slider, 0);
@@ -22,16 +27,30 @@ bool CKeldaDlg::OnInitDialog() {
         toolkit().ExitProcess(1);
     }
     (void)link_.CamSetProperty(CamPropHeadPower, 1, 4);
-    clock_.Wait(Millis(500));
+    clock_.Wait(kHeadPowerSettle);
+
+    DetectHead();
+    if (m_HeadClass == 0) DetectHead();
+    if (m_HeadClass == 0) {
+        // The device stays open and the head powered: the process ends here and the system
+        // releases the device.
+        toolkit().MessageBox(this, "Camera not found, Close and restart application ", "",
+                             MbButtons::Ok, MbIcon::None);
+        toolkit().ExitProcess(2);
+    }
 
     ConfigureStream();
+    m_ZoomButtonActive = 0;
     LoadSettings();
     toolkit().MoveWindow(*this, {m_Left, m_Top});
     SetButtonImages();
+    HeadStartup();
+    ResumeLive(true);
     LayoutWindow();
+    SetStartupFlashClass();
 
     m_BuildPreview = true;
-    toolkit().SetTimer(*this, 1, kFirstTick);
+    toolkit().SetTimer(*this, kPreviewTimer, kFirstTick);
     return true;
 }
 
@@ -49,8 +68,10 @@ void CKeldaDlg::ConfigureStream() {
 }
 
 void CKeldaDlg::OnClose() {
+    ReadZoomPositionToSettings();
     link_.CamClose();
     SaveSettings();
+    // Ends the dialog, and with it the station.
     toolkit().EndModal(*this, IDCANCEL);
 }
 

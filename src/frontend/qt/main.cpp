@@ -33,6 +33,7 @@ struct Options {
     std::string simScene;
     std::string simFaults;
     std::string simLog;
+    std::string simMount = "side";
     std::string registry;
     std::string screenshot;
 };
@@ -47,6 +48,8 @@ void PrintHelp() {
         "  --sim-scene FILE      a JPEG or PPM picture for the simulated camera to look at\n"
         "  --sim-faults LIST     faults of the simulated camera, name[=N] separated by commas:\n"
         "%s"
+        "  --sim-mount side|upright  how the simulated camera is mounted: on its side (the\n"
+        "                        default, for the default rotation 1) or upright (rotation 0)\n"
         "  --sim-log FILE        write every device request to FILE, one per line:\n"
         "                        TIME OP REGISTER VALUE LENGTH\n"
         "  --registry FILE       the settings hive (default: $VISTARO_REGISTRY, else\n"
@@ -87,6 +90,10 @@ Options ParseOptions(int argc, char** argv) {
             options.simScene = value(i, "--sim-scene");
         } else if (is("--sim-faults")) {
             options.simFaults = value(i, "--sim-faults");
+        } else if (is("--sim-mount")) {
+            options.simMount = value(i, "--sim-mount");
+            if (options.simMount != "side" && options.simMount != "upright")
+                UsageError("--sim-mount: '" + options.simMount + "' is neither side nor upright");
         } else if (is("--sim-log")) {
             options.simLog = value(i, "--sim-log");
         } else if (is("--registry")) {
@@ -110,11 +117,12 @@ vistaro::sim::SimOptions SimulatorOptions(const Options& options) {
     const auto plan = vistaro::sim::FaultPlan::Parse(faults, error);
     if (!plan) UsageError("--sim-faults: " + error);
     sim.faults = *plan;
+    std::shared_ptr<const vistaro::sim::Scene> scene = vistaro::sim::Scene::Synthetic();
     if (!options.simScene.empty()) {
-        auto scene = vistaro::sim::Scene::FromFile(options.simScene, error);
+        scene = vistaro::sim::Scene::FromFile(options.simScene, error);
         if (!scene) UsageError("--sim-scene: " + error);
-        sim.scene = std::move(scene);
     }
+    sim.scene = options.simMount == "side" ? vistaro::sim::Scene::MountedOnItsSide(scene) : scene;
     sim.logPath = options.simLog;
     sim.keepLog = false;
     return sim;
