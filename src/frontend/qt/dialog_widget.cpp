@@ -80,6 +80,7 @@ DialogWidget::DialogWidget(Dialog& dialog, QtToolkit& toolkit, const CDisplayWin
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    setMouseTracking(true);
     const Size size = dialog.Template().clientSize;
     SetClientSize(QSize(size.width, size.height));
     for (int id : dialog.ControlIds()) Create(id);
@@ -190,6 +191,7 @@ void DialogWidget::Create(int id) {
         }
     }
     if (widget == nullptr) return;
+    widget->setMouseTracking(true);
     widgets_[id] = widget;
     if (t.kind == ControlKind::GroupBox) widget->lower();  // group boxes stay behind their controls
     if (t.kind == ControlKind::LivePicture) widget->raise();
@@ -274,10 +276,49 @@ void DialogWidget::SetModelFocus(int controlId) {
     }
 }
 
+int DialogWidget::ControlIdOf(const QObject* object) const {
+    for (const auto& [id, widget] : widgets_)
+        if (widget == object) return id;
+    return kDialogWindow;
+}
+
+void DialogWidget::CursorUpdateUnderMouse() {
+    const QWidget* under = QApplication::widgetAt(QCursor::pos());
+    if (under == nullptr || (under != this && !isAncestorOf(under))) return;
+    dialog_.OnSetCursor(ControlIdOf(under), WM_MOUSEMOVE);
+}
+
 bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-        isActiveWindow() && (watched == this || (watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))))) {
-        return HandleKey(static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
+    const bool ours = watched == this || (watched->isWidgetType() &&
+                                          isAncestorOf(static_cast<const QWidget*>(watched)));
+    if (!ours) return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (isActiveWindow())
+                return HandleKey(static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
+            break;
+        case QEvent::MouseButtonPress:
+            // The cursor update of a press comes before the button sees it, as on the original
+            // platform; the zoom buttons act on it.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                dialog_.OnSetCursor(ControlIdOf(watched), WM_LBUTTONDOWN);
+            break;
+        case QEvent::MouseMove:
+            // While a button is held the pressed control has the mouse and no cursor updates
+            // go out; once released, every move over the window reports where the cursor is.
+            if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton)
+                dialog_.OnSetCursor(ControlIdOf(watched), WM_MOUSEMOVE);
+            break;
+        case QEvent::MouseButtonRelease:
+            // The original platform follows a release on a push button with a cursor update
+            // for the window under the cursor; the station relies on it to stop a zoom.
+            if (qobject_cast<QPushButton*>(watched) != nullptr)
+                QMetaObject::invokeMethod(this, [this] { CursorUpdateUnderMouse(); },
+                                          Qt::QueuedConnection);
+            break;
+        default:
+            break;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -49,6 +49,9 @@ private:
     void Create(int id);
     void Sync(int id);
     bool HandleKey(QKeyEvent* event, bool down);
+    // The control number of a widget of this dialog; kDialogWindow for anything else.
+    int ControlIdOf(const QObject* object) const;
+    void CursorUpdateUnderMouse();
 
     Dialog& dialog_;
     QtToolkit& toolkit_;
