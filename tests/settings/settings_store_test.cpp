@@ -247,7 +247,9 @@ struct CheckCase {
     std::optional<Size> screen = std::nullopt;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const CheckCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class StoredValueCheck : public testing::TestWithParam<CheckCase> {};
 
@@ -380,7 +382,9 @@ struct Unusable {
     Bytes data;
 };
 
-void PrintTo(const Unusable& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const Unusable& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class UnusableValue : public testing::TestWithParam<Unusable> {};
 
