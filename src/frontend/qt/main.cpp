@@ -38,6 +38,17 @@ struct Options {
     std::string screenshot;
 };
 
+std::string Indented(const std::string& text, const std::string& indent) {
+    std::string out;
+    bool lineStart = true;
+    for (char c : text) {
+        if (lineStart) out += indent;
+        out += c;
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
 void PrintHelp() {
     std::printf(
         "Usage: vistaro [OPTION]...\n"
@@ -56,7 +67,7 @@ void PrintHelp() {
         "                        $XDG_CONFIG_HOME/vistaro/registry.reg)\n"
         "  --screenshot FILE     once the first live frame is shown, save the window as PNG\n"
         "  --help                show this help\n",
-        vistaro::sim::FaultPlan::Help().c_str());
+        Indented(vistaro::sim::FaultPlan::Help(), "    ").c_str());
 }
 
 [[noreturn]] void UsageError(const std::string& message) {
