@@ -1,0 +1,319 @@
+// The simulated camera head: its fault-plan items, the firmware's answers and timing, and what
+// its state does to the picture.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "camera/camera_link.h"
+#include "sim/sim_device.h"
+
+namespace vistaro::sim {
+namespace {
+
+using ::testing::HasSubstr;
+
+// A head on an open link, switched on; frames are read as packed 4:2:2 straight from the device.
+class HeadRig {
+public:
+    explicit HeadRig(const char* plan = "", std::shared_ptr<const Scene> scene = nullptr)
+        : device(clock, Options(plan, std::move(scene))), link(device) {
+        EXPECT_EQ(link.CamOpen(), CAM_OK);
+        Power(1);
+        device.PokeRegister(29, kWidth);
+        device.PokeRegister(30, kHeight);
+    }
+    static SimOptions Options(const char* plan, std::shared_ptr<const Scene> scene) {
+        std::string error;
+        SimOptions options;
+        const auto parsed = FaultPlan::Parse(plan, error);
+        EXPECT_TRUE(parsed) << error;
+        if (parsed) options.faults = *parsed;
+        options.scene = std::move(scene);
+        return options;
+    }
+    void Power(int on) { (void)link.CamSetProperty(CamPropHeadPower, on, 4); }
+    void Send(std::uint16_t code) { (void)link.CamSetProperty(CamPropHeadCommand, code, 4); }
+    void Send(std::uint16_t code, std::uint16_t param) {
+        (void)link.CamSetProperty(code == 143 ? CamPropHeadParam2 : CamPropHeadParam, param, 4);
+        Send(code);
+    }
+    std::uint16_t Read(bool second = false) {
+        std::uint8_t buffer[4] = {};
+        (void)link.CamGetProperty(second ? CamPropHeadParam2 : CamPropHeadParam, buffer, 4,
+                                  nullptr);
+        return static_cast<std::uint16_t>(buffer[0] | buffer[1] << 8);
+    }
+    std::uint16_t Ask(std::uint16_t code, bool second = false) {
+        Send(code);
+        return Read(second);
+    }
+    std::vector<std::uint8_t> Frame() { return device.ComposeFrame(); }
+
+    static constexpr std::uint32_t kWidth = 64, kHeight = 48;
+    VirtualClock clock;
+    SimDevice device;
+    CameraLink link;
+};
+
+struct Means {
+    double luma, u, v;
+};
+
+// Averages of luma and chroma over the lines of one parity (or all), optionally only the middle.
+Means Measure(const std::vector<std::uint8_t>& frame, int parity = -1) {
+    double y = 0, u = 0, v = 0;
+    int pairs = 0;
+    for (std::uint32_t row = 0; row < HeadRig::kHeight; ++row) {
+        if (parity >= 0 && static_cast<int>(row % 2) != parity) continue;
+        for (std::uint32_t x = 0; x < HeadRig::kWidth; x += 2) {
+            const std::uint8_t* p = &frame[2 * (row * HeadRig::kWidth + x)];
+            y += p[0] + p[2];
+            u += p[1];
+            v += p[3];
+            ++pairs;
+        }
+    }
+    return {y / (2 * pairs), u / pairs, v / pairs};
+}
+
+std::shared_ptr<const Scene> Uniform(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 16 * 16; ++i) rgb.insert(rgb.end(), {r, g, b});
+    return Scene::FromPixels(16, 16, rgb);
+}
+
+TEST(HeadFaultPlan, ParsesTheHeadItemsAndTheirShortForm) {
+    std::string error;
+    const auto plan =
+        FaultPlan::Parse("model=62,modelafter=3,readyafter=5,focusafter=2,flashodd", error);
+    ASSERT_TRUE(plan) << error;
+    EXPECT_EQ(plan->ModelAnswer(), 62);
+    EXPECT_EQ(plan->Every(Fault::ModelAfter), 3u);
+    EXPECT_EQ(plan->Every(Fault::ReadyAfter), 5u);
+    EXPECT_EQ(plan->Every(Fault::FocusAfter), 2u);
+    EXPECT_TRUE(plan->Has(Fault::FlashOdd));
+    EXPECT_EQ(FaultPlan::Parse("", error)->ModelAnswer(), 64);
+    EXPECT_EQ(FaultPlan::Parse("model=0", error)->ModelAnswer(), 0);
+    EXPECT_EQ(FaultPlan::Parse("model=none", error)->ModelAnswer(), std::nullopt);
+    EXPECT_TRUE(FaultPlan::Parse("notready,nofocus", error)->Has(Fault::NoFocus));
+
+    EXPECT_EQ(FaultPlan::ShortForm("--sim-model", "62"), "model=62");
+    EXPECT_EQ(FaultPlan::ShortForm("--sim-faults", "x"), std::nullopt);
+    FaultPlan merged = *FaultPlan::Parse("notready", error);
+    ASSERT_TRUE(merged.Merge(*FaultPlan::ShortForm("--sim-model", "63"), error)) << error;
+    EXPECT_EQ(merged.ModelAnswer(), 63);
+    EXPECT_TRUE(merged.Has(Fault::NotReady));
+
+    struct Refused {
+        const char* text;
+        const char* message;
+    };
+    for (const Refused r : {Refused{"model", "model=N"},
+                            {"model=x", "model=N"},
+                            {"model=70000", "model=N"},
+                            {"notready=2", "takes no count"},
+                            {"readyafter", "readyafter=N"},
+                            {"focusafter=0", "positive count"}}) {
+        EXPECT_FALSE(FaultPlan::Parse(r.text, error)) << r.text;
+        EXPECT_THAT(error, HasSubstr(r.message)) << r.text;
+    }
+    for (const char* name : {"model=N|none", "modelafter=N", "notready", "readyafter=N", "nofocus",
+                             "focusafter=N", "flashodd", "--sim-model N"})
+        EXPECT_THAT(FaultPlan::Help(), HasSubstr(name));
+}
+
+TEST(SimHeadFirmware, HearsNothingWhileSwitchedOff) {
+    HeadRig rig;
+    rig.Power(0);
+    EXPECT_EQ(rig.Ask(152), 125);  // the link's initial value stays
+    rig.Power(1);
+    EXPECT_EQ(rig.Ask(152), 64);
+}
+
+TEST(SimHeadFirmware, ReportsReadyAFewHundredMillisecondsAfterPowerOn) {
+    HeadRig rig;
+    rig.clock.Advance(Millis(449));
+    EXPECT_EQ(rig.Ask(137, true), 0);
+    rig.clock.Advance(Millis(1));
+    EXPECT_EQ(rig.Ask(137, true), 175);
+    rig.Power(0);
+    rig.Power(1);  // a new start
+    EXPECT_EQ(rig.Ask(137, true), 0);
+}
+
+TEST(SimHeadFirmware, CountsChecksAndQueriesFromPowerOn) {
+    HeadRig late("readyafter=3,modelafter=2,focusafter=2");
+    EXPECT_EQ(late.Ask(137, true), 0);
+    EXPECT_EQ(late.Ask(137, true), 0);
+    EXPECT_EQ(late.Ask(137, true), 175);
+    EXPECT_EQ(late.Ask(152), 125);
+    EXPECT_EQ(late.Ask(152), 64);
+    EXPECT_EQ(late.Ask(170), 3);
+    late.Send(9);
+    EXPECT_EQ(late.Ask(170), 3);
+    late.Send(9);
+    EXPECT_EQ(late.Ask(170), 2);
+    late.Send(10);
+    EXPECT_EQ(late.Ask(170), 3);
+
+    HeadRig never("notready,nofocus");
+    never.clock.Advance(Millis(5000));
+    for (int i = 0; i < 20; ++i) never.Send(9);
+    EXPECT_EQ(never.Ask(137, true), 0);
+    EXPECT_EQ(never.Ask(170), 3);
+}
+
+TEST(SimHeadFirmware, ZoomsAtThreeSpeedsBetweenItsLimits) {
+    struct Case {
+        std::uint16_t from;
+        std::uint16_t code;
+        int ms;
+        std::uint16_t at;
+    };
+    const Case cases[] = {
+        {0, 21, 1000, 2048},   {0, 1, 1000, 4096},      {0, 23, 1000, 8192},
+        {0, 23, 3000, 16384},  {16384, 22, 500, 15360}, {16384, 2, 1000, 12288},
+        {8192, 24, 250, 6144}, {1000, 24, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        HeadRig rig;
+        rig.Send(157, c.from);
+        rig.Send(c.code);
+        rig.clock.Advance(Millis(c.ms));
+        rig.Send(3);
+        rig.clock.Advance(Millis(1000));  // stopped: it stays
+        EXPECT_EQ(rig.Ask(155), c.at) << c.code << " from " << c.from;
+    }
+    HeadRig rig;
+    rig.Send(1);
+    rig.Send(157, 20000);  // a position stops the movement, within the limits
+    rig.clock.Advance(Millis(1000));
+    EXPECT_EQ(rig.Ask(155), 16384);
+}
+
+TEST(SimHeadPicture, ZoomMagnifiesTheScene) {
+    // A white square in the middle sixteenth of a black scene.
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const std::uint8_t c = x >= 24 && x < 40 && y >= 24 && y < 40 ? 255 : 0;
+            rgb.insert(rgb.end(), {c, c, c});
+        }
+    HeadRig rig("", Scene::FromPixels(64, 64, rgb));
+    rig.Send(12);
+    rig.Send(142, 128);
+    rig.Send(143, 128);
+    const double wide = Measure(rig.Frame()).luma;
+    rig.Send(157, 16384);  // 4x
+    const double tele = Measure(rig.Frame()).luma;
+    EXPECT_GT(tele, 3 * wide);
+}
+
+TEST(SimHeadPicture, IrisBrightnessAndColourLevelChangeThePicture) {
+    HeadRig rig("", Uniform(100, 100, 100));
+    const double start = Measure(rig.Frame()).luma;
+    for (int i = 0; i < 4; ++i) rig.Send(6);
+    EXPECT_GT(Measure(rig.Frame()).luma, start + 20);
+    for (int i = 0; i < 8; ++i) rig.Send(5);
+    EXPECT_LT(Measure(rig.Frame()).luma, start - 15);
+
+    HeadRig basic("model=63", Uniform(100, 100, 100));
+    basic.Send(27);  // ignored until the iris is under manual control
+    EXPECT_EQ(basic.device.Head().IrisStep(), 8);
+    basic.Send(29);
+    basic.Send(27);
+    EXPECT_EQ(basic.device.Head().IrisStep(), 9);
+
+    HeadRig picture("", Uniform(180, 90, 60));
+    const Means before = Measure(picture.Frame());
+    picture.Send(147, 200);
+    EXPECT_GT(Measure(picture.Frame()).luma, before.luma + 30);
+    picture.Send(146, 0);  // no colour at all
+    const Means grey = Measure(picture.Frame());
+    EXPECT_NEAR(grey.u, 128, 0.5);
+    EXPECT_NEAR(grey.v, 128, 0.5);
+}
+
+TEST(SimHeadPicture, GainsTintAndTheAutomaticBalanceNeutralisesTheLamp) {
+    HeadRig rig("", Uniform(128, 128, 128));
+    const Means automatic = Measure(rig.Frame());
+    EXPECT_NEAR(automatic.u, 128, 2);
+    EXPECT_NEAR(automatic.v, 128, 2);
+
+    // Held at unity the warm lamp shows; more red gain, more red.
+    rig.Send(12);
+    rig.Send(142, 128);
+    rig.Send(143, 128);
+    const Means unity = Measure(rig.Frame());
+    EXPECT_GT(unity.v, 132);
+    EXPECT_LT(unity.u, 124);
+    rig.Send(142, 200);
+    EXPECT_GT(Measure(rig.Frame()).v, unity.v + 10);
+    EXPECT_EQ(rig.Ask(144), 200);
+    EXPECT_EQ(rig.Ask(145, true), 128);
+}
+
+TEST(SimHeadPicture, OnePushBalancesOnTheMiddleOfThePicture) {
+    // A grey card on a blue wall.
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool card = x >= 16 && x < 48 && y >= 16 && y < 48;
+            rgb.insert(rgb.end(), {std::uint8_t(card ? 150 : 30), std::uint8_t(card ? 150 : 60),
+                                   std::uint8_t(card ? 150 : 220)});
+        }
+    HeadRig rig("", Scene::FromPixels(64, 64, rgb));
+    const auto card = [&] {
+        const std::vector<std::uint8_t> frame = rig.Frame();
+        const std::uint8_t* p = &frame[2 * (24 * HeadRig::kWidth + 32)];
+        return Means{double(p[0]), double(p[1]), double(p[3])};
+    };
+    EXPECT_GT(std::abs(card().u - 128) + std::abs(card().v - 128),
+              10);  // the wall sets the balance
+    rig.Send(34);
+    rig.Send(35);
+    EXPECT_NEAR(card().u, 128, 2);
+    EXPECT_NEAR(card().v, 128, 2);
+    const std::uint16_t red = rig.Ask(144);
+    rig.Send(12);  // held where the one-push left it
+    EXPECT_EQ(rig.Ask(144), red);
+    EXPECT_EQ(rig.device.Head().WhiteBalanceMode(), SimHead::WhiteBalance::Held);
+}
+
+TEST(SimHeadPicture, AnArmedFlashLightsOneFieldOfTheNextFrame) {
+    for (const bool odd : {false, true}) {
+        HeadRig rig(odd ? "flashodd" : "", Uniform(100, 100, 100));
+        rig.device.PokeRegister(6, 1);  // streaming
+        rig.Send(116);                  // flash iris level 17
+        rig.Send(140);
+        std::vector<std::uint8_t> frame(HeadRig::kWidth * HeadRig::kHeight * 2);
+        std::uint32_t bytes = 0;
+        ASSERT_TRUE(rig.device.Read(1, frame, bytes));
+        const int lit = odd ? 1 : 0;
+        EXPECT_GT(Measure(frame, lit).luma, 2 * Measure(frame, 1 - lit).luma) << odd;
+        EXPECT_GT(Measure(frame, lit).u, Measure(frame, 1 - lit).u) << odd;  // the flash is cold
+        // Fired: the next frame is live again.
+        ASSERT_TRUE(rig.device.Read(1, frame, bytes));
+        EXPECT_NEAR(Measure(frame, 0).luma, Measure(frame, 1).luma, 0.5) << odd;
+    }
+    HeadRig rig("", Uniform(100, 100, 100));
+    rig.Send(140);
+    rig.Send(141);
+    const std::vector<std::uint8_t> frame = rig.Frame();
+    EXPECT_NEAR(Measure(frame, 0).luma, Measure(frame, 1).luma, 0.5);
+}
+
+TEST(SimHeadPicture, AnUnpoweredHeadPassesTheSceneThrough) {
+    const std::shared_ptr<const Scene> scene = Uniform(180, 90, 60);
+    HeadRig rig("", scene);
+    rig.Power(0);
+    std::vector<std::uint8_t> rendered(HeadRig::kWidth * HeadRig::kHeight * 2);
+    scene->Render(HeadRig::kWidth, HeadRig::kHeight, {}, rendered);
+    EXPECT_EQ(rig.Frame(), rendered);
+}
+
+}  // namespace
+}  // namespace vistaro::sim
