@@ -210,9 +210,9 @@ inline constexpr std::array<FlashGains, 8> kFluorescentFlashCorrections{{
     {-4, +17},
 }};
 
-// The flash class a full head starts with, by the stored flash iris level: first level of each
-// class, classes 1..8. These ranges are coarser than the subject distance table's and differ
-// from it on purpose: the table takes over from the first step of the level.
+// The flash class a full head starts with, by the stored flash iris level: the first level of
+// each class, classes 1..8. The ranges are not the subject distance table's (level 17 is class 3
+// here and 4 there); the table takes over at the first step of the level.
 inline constexpr std::array<std::int32_t, 8> kStartupFlashClassFirstLevel{0,  12, 16, 19,
                                                                           22, 25, 28, 30};
 inline constexpr std::int32_t kFlashIrisLevelMax = 32;

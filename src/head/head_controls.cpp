@@ -133,8 +133,7 @@ void CKeldaDlg::OnDarker() {
 
 void CKeldaDlg::OnFlashOff() {
     UpdateData(true);
-    // The focus leaves the radio button, so that the arrow keys reach the keyboard handling
-    // instead of moving between the radios.
+    // The keyboard focus goes to no window at all, away from the radio button.
     toolkit().SetFocus(*this, kNoControl);
     SetText(IDC_BRIGHTNESS_GROUP, "Live Brightness");
     m_SubjectDistance = "NA";

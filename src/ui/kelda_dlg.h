@@ -141,8 +141,6 @@ private:
     void OnFlashOn();
     // --- end camera head ---
 
-public:
-
 protected:
     void DoDataExchange(DataExchange& exchange) override;
 
