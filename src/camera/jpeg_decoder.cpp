@@ -84,6 +84,10 @@ int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t output
     if (const JpegDecRefusal why = Check(d, output, outputSize); why != JpegDecRefusal::kNone)
         return Refuse(d, why);
     d.refusal = JpegDecRefusal::kNone;
+    // No whole MCU (width below 16 or height below 8): nothing to write, and with a width of 0
+    // no work buffer was ever needed.
+    const std::uint32_t mcuRows = d.height / 8u;
+    if (d.mcusPerRow == 0 || mcuRows == 0) return 0;
 
     jpeg::BitReader reader(d.data, d.entropyStart, d.length);
     std::array<std::int32_t, jpeg::kComponents> predictor{};
@@ -103,7 +107,6 @@ int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t output
                    d.quant[d.components[c].quantTable].data()};
     }
 
-    const std::uint32_t mcuRows = d.height / 8u;
     for (std::uint32_t r = 0; r < mcuRows; ++r) {
         std::uint8_t* slot = d.work.get();
         for (std::uint32_t m = 0; m < d.mcusPerRow; ++m) {
