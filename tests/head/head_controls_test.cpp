@@ -196,7 +196,9 @@ TEST(DirectCommands, EachSendsItsFixedTraffic) {
         h.MarkTimeline();
         h.Command(c.id);
         EXPECT_EQ(h.Timeline(), c.traffic) << c.id;
-        if (c.distance != nullptr) EXPECT_EQ(h.Text(IDC_SUBJECT_DISTANCE), c.distance) << c.id;
+        if (c.distance != nullptr) {
+            EXPECT_EQ(h.Text(IDC_SUBJECT_DISTANCE), c.distance) << c.id;
+        }
     }
 }
 

@@ -66,7 +66,9 @@ void RunFlow(const Flow& flow, StationHarness& h) {
                 h.RunFor(Millis(s.a));
                 break;
         }
-        if (s.result >= 0) EXPECT_EQ(result, s.result) << flow.what << ", step " << i;
+        if (s.result >= 0) {
+            EXPECT_EQ(result, s.result) << flow.what << ", step " << i;
+        }
     }
     EXPECT_EQ(h.Timeline(), flow.traffic) << flow.what;
 }
