@@ -5,6 +5,8 @@
 namespace vistaro {
 namespace {
 
+constexpr int IDC_STATIC_NAME = 1102;
+
 constexpr std::uint32_t kEditStyle = kReadOnly | kAutoHScroll;
 constexpr std::uint32_t kSliderStyle = kVertical | kNoTicks | kHidden;
 
@@ -44,6 +46,18 @@ constexpr std::array kMainControls{
 }  // namespace
 
 const DialogTemplate kMainDialogTemplate{IDD_MAIN, "Vistaro", {606, 695}, kMainControls};
+namespace {
+constexpr std::array kAboutControls{
+    ControlTemplate{IDC_ABOUT_ICON, ControlKind::Picture, "", kStyleNone, {14, 14, 32, 32}},
+    ControlTemplate{IDC_STATIC_NAME, ControlKind::StaticText, "Vistaro", kStyleNone, {60, 14, 160, 14}},
+    ControlTemplate{IDC_ABOUT_VERSION, ControlKind::StaticText, "Version 1.0", kStyleNone,
+                    {60, 32, 160, 14}},
+    ControlTemplate{IDOK_BUTTON, ControlKind::PushButton, "OK", kDefaultButton, {170, 56, 60, 22}},
+};
+}  // namespace
+
+const DialogTemplate kAboutDialogTemplate{IDD_ABOUT, "Vistaro", {240, 90}, kAboutControls};
+
 const ControlTemplate kPreviewWindowControl{IDC_PREVIEW_WINDOW, ControlKind::LivePicture,
                                             "ChildPreviewWindow", kStyleNone, {}};
 

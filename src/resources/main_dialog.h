@@ -39,6 +39,18 @@ enum MainControl : int {
 };
 
 extern const DialogTemplate kMainDialogTemplate;
+
+// Dialog 100: the About box of the system menu.
+inline constexpr int IDD_ABOUT = 100;
+inline constexpr int IDC_ABOUT_ICON = 1100;
+inline constexpr int IDC_ABOUT_VERSION = 1101;
+inline constexpr int IDOK_BUTTON = 1;
+extern const DialogTemplate kAboutDialogTemplate;
+// The system menu's "About Vistaro" command and its text.
+inline constexpr int IDM_ABOUTBOX = 16;
+inline constexpr const char* kAboutMenuText = "&About Vistaro";
+// The application icon.
+inline constexpr int IDR_MAINFRAME = 128;
 // The live picture's child window, created by the first preview tick.
 extern const ControlTemplate kPreviewWindowControl;
 

@@ -52,6 +52,8 @@ public:
     bool OnInitDialog();
     // The close request: zoom read back, camera closed, settings saved, host told.
     void OnClose() override;
+    // The system menu: its About item (command 16) shows the About box.
+    void OnSysCommand(int command);
     // Frame size, format and transfer for the camera type, then the stream is started.
     void ConfigureStream();
 

@@ -1,5 +1,6 @@
 // The main window's start-up and close routines.
 #include "resources/main_dialog.h"
+#include "ui/about_dlg.h"
 #include "ui/kelda_dlg.h"
 
 namespace vistaro {
@@ -73,6 +74,17 @@ void CKeldaDlg::OnClose() {
     SaveSettings();
     // Ends the dialog, and with it the station.
     toolkit().EndModal(*this, IDCANCEL);
+}
+
+}  // namespace vistaro
+
+namespace vistaro {
+
+void CKeldaDlg::OnSysCommand(int command) {
+    if ((command & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg about(toolkit());
+        toolkit().RunModal(about, this);
+    }
 }
 
 }  // namespace vistaro

@@ -49,17 +49,22 @@ bool Process::Running() { return !WaitExit(std::chrono::milliseconds(0)); }
 
 std::unique_ptr<XServer> XServer::Start() {
     if (Capture("command -v Xvfb").empty()) return nullptr;
-    for (int n = 90; n < 130; ++n) {
-        if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-        auto server = std::make_unique<XServer>();
-        server->display_ = ":" + std::to_string(n);
-        server->process_ = std::make_unique<Process>(std::vector<std::string>{
-            "Xvfb", server->display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (WaitFor([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(10)))
-            return server;
-    }
-    return nullptr;
+    // Xvfb picks a free display itself and writes its number to the pipe, so tests that run
+    // at the same time never race for one.
+    int fds[2];
+    if (pipe(fds) != 0) return nullptr;
+    auto server = std::make_unique<XServer>();
+    server->process_ = std::make_unique<Process>(std::vector<std::string>{
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
+        "tcp"});
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return nullptr;
+    server->display_ = ":" + number;
+    return server;
 }
 
 XServer::~XServer() = default;

@@ -114,3 +114,27 @@ TEST(StationClose, ReadsTheZoomClosesTheLinkThenSaves) {
 
 }  // namespace
 }  // namespace vistaro
+
+namespace vistaro {
+namespace {
+
+TEST(StationSystemMenu, AboutShowsTheAboutBox) {
+    test::StationHarness h;
+    std::string caption, name;
+    int shown = 0;
+    h.toolkit.HandleModal([&](Dialog& about) {
+        ++shown;
+        caption = about.Caption();
+        name = about.Text(1102);
+        about.Click(IDOK_BUTTON);
+    });
+    h.dlg.OnSysCommand(IDM_ABOUTBOX | 0x3);  // the low four bits do not count
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(caption, "Vistaro");
+    EXPECT_EQ(name, "Vistaro");
+    h.dlg.OnSysCommand(0xF020);  // minimise: the platform's own business
+    EXPECT_EQ(shown, 1);
+}
+
+}  // namespace
+}  // namespace vistaro

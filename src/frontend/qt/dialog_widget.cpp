@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -219,7 +220,10 @@ void DialogWidget::Sync(int id) {
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         group->setTitle(ToQt(s.text));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        label->setText(ToQt(s.text));
+        if (s.source->kind == ControlKind::Picture)
+            label->setPixmap(StationIcon().pixmap(s.rect.width, s.rect.height));
+        else
+            label->setText(ToQt(s.text));
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         if (edit->text().toStdString() != s.text) edit->setText(ToQt(s.text));
     } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
@@ -330,5 +334,16 @@ void DialogWidget::closeEvent(QCloseEvent* event) {
 }
 
 void DialogWidget::reject() {}
+
+void DialogWidget::AddSystemMenuItem(QString text, std::function<void()> command) {
+    systemMenu_.emplace_back(std::move(text), std::move(command));
+}
+
+void DialogWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (systemMenu_.empty()) return;
+    QMenu menu(this);
+    for (const auto& [text, command] : systemMenu_) menu.addAction(text, this, command);
+    menu.exec(event->globalPos());
+}
 
 }  // namespace vistaro::qt

@@ -36,6 +36,10 @@ public:
 
     // Called once after the live picture has been painted with a frame for the first time.
     std::function<void()> onFirstLivePaint;
+    // The window's own menu (right button on the window): its items and the command each sends,
+    // as the original's system menu carried "About".
+    void AddSystemMenuItem(QString text, std::function<void()> command);
+
     // Keyboard focus as the dialog model names it: a control, the dialog window itself, or
     // no window at all (kNoControl).
     void SetModelFocus(int controlId);
@@ -43,6 +47,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void reject() override;  // Escape does not end the station; only the close request does
 
 private:
@@ -59,6 +64,7 @@ private:
     std::map<int, QWidget*> widgets_;
     bool syncing_ = false;
     bool noWindowFocus_ = false;
+    std::vector<std::pair<QString, std::function<void()>>> systemMenu_;
 };
 
 }  // namespace vistaro::qt

@@ -20,6 +20,7 @@
 #include "platform/posix/steady_clock.h"
 #include "sim/fault_plan.h"
 #include "sim/sim_device.h"
+#include "resources/main_dialog.h"
 #include "ui/kelda_dlg.h"
 #include "ui/single_copy.h"
 
@@ -184,6 +185,9 @@ int main(int argc, char** argv) {
     vistaro::CKeldaDlg dlg(vistaro::StationPorts{link, registry, toolkit, clock});
     dlg.SetPicturesFolder(vistaro::PicturesFolder());
     vistaro::qt::DialogWidget window(dlg, toolkit, &dlg.m_Display);
+
+    window.AddSystemMenuItem(QString::fromUtf8(vistaro::kAboutMenuText),
+                             [&dlg] { dlg.OnSysCommand(vistaro::IDM_ABOUTBOX); });
 
     std::unique_ptr<QSocketNotifier> notifier;
     if (socket) {

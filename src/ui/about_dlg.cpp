@@ -1,0 +1,13 @@
+#include "ui/about_dlg.h"
+
+#include "platform/toolkit.h"
+#include "resources/main_dialog.h"
+
+namespace vistaro {
+
+CAboutDlg::CAboutDlg(Toolkit& toolkit) : Dialog(kAboutDialogTemplate, toolkit) {
+    SetImage(IDC_ABOUT_ICON, IDR_MAINFRAME);
+    Bind(IDOK_BUTTON, [this] { this->toolkit().EndModal(*this, IDOK); });
+}
+
+}  // namespace vistaro

@@ -1,0 +1,13 @@
+// The About box: the icon, the name, the version, OK.
+#pragma once
+
+#include "ui/dialog.h"
+
+namespace vistaro {
+
+class CAboutDlg final : public Dialog {
+public:
+    explicit CAboutDlg(Toolkit& toolkit);
+};
+
+}  // namespace vistaro
