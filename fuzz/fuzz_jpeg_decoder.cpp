@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxInput = 1 << 20;  // a 720 x 480 frame at quality 100 is far less
+constexpr std::size_t kMaxInput = 1 << 20;   // a 720 x 480 frame at quality 100 is far less
 constexpr std::size_t kMaxOutput = 4 << 20;  // 1440 x 1440 in 4:2:2, 2.3 x the largest frame
 
 void DecodeOne(vistaro::JpegDecoder* decoder, const std::uint8_t* data, std::size_t size,
@@ -34,10 +34,17 @@ void DecodeOne(vistaro::JpegDecoder* decoder, const std::uint8_t* data, std::siz
         return;
     }
     switch (sizing) {
-        case 1: outSize = exact == 0 ? 0 : exact - 1; break;
-        case 2: outSize = exact + 64; break;
-        case 3: outSize = 0; break;
-        default: break;
+        case 1:
+            outSize = exact == 0 ? 0 : exact - 1;
+            break;
+        case 2:
+            outSize = exact + 64;
+            break;
+        case 3:
+            outSize = 0;
+            break;
+        default:
+            break;
     }
     std::vector<std::uint8_t> out(outSize);
     const int rc = vistaro::JpegDecDecode(decoder, out.data(), out.size());

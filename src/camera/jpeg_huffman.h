@@ -14,7 +14,7 @@ namespace vistaro::jpeg {
 // HUFFVAL (symbols in code order). Set 0 is luminance (Tables K.3, K.5), set 1 chrominance
 // (Tables K.4, K.6). The device never sends DHT segments: these are the only tables. ----
 
-struct HuffmanSpec {
+struct HuffmanDefinition {
     std::array<std::uint8_t, 16> bits;
     std::span<const std::uint8_t> values;
 };
@@ -47,12 +47,14 @@ inline constexpr std::array<std::uint8_t, 162> kChromaAcValues = {
     0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7,
     0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
 
-inline constexpr HuffmanSpec kLumaDc{{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, kDcValues};
-inline constexpr HuffmanSpec kChromaDc{{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, kDcValues};
-inline constexpr HuffmanSpec kLumaAc{{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
-                                     kLumaAcValues};
-inline constexpr HuffmanSpec kChromaAc{{0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
-                                       kChromaAcValues};
+inline constexpr HuffmanDefinition kLumaDc{{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+                                           kDcValues};
+inline constexpr HuffmanDefinition kChromaDc{{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+                                             kDcValues};
+inline constexpr HuffmanDefinition kLumaAc{{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
+                                           kLumaAcValues};
+inline constexpr HuffmanDefinition kChromaAc{{0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
+                                             kChromaAcValues};
 
 // T.81 Figure A.6, zigzag position to natural (row-major) index, followed by 16 entries of 63:
 // a run that passes the end of a block (k + R > 63) lands on the last coefficient instead of
@@ -120,22 +122,22 @@ struct NibbleTable {
 
 enum class TableClass { kDc, kAc };
 
-// Builds the nested table of `spec` (canonical codes, T.81 Annex C) and adds the one code the
+// Builds the nested table of `definition` (canonical codes, T.81 Annex C) and adds the one code the
 // standard tables leave unassigned, all ones of the longest length: a DC table reads it as
 // size 11, an AC table as end of block that consumes no bits.
-constexpr NibbleTable BuildNibbleTable(const HuffmanSpec& spec, TableClass tableClass) {
+constexpr NibbleTable BuildNibbleTable(const HuffmanDefinition& definition, TableClass tableClass) {
     NibbleTable t;
     std::uint32_t code = 0;
     std::size_t index = 0;
     int longest = 0;
     for (int length = 1; length <= 16; ++length) {
-        for (int n = 0; n < spec.bits[static_cast<std::size_t>(length - 1)]; ++n) {
-            if (index >= spec.values.size()) {
+        for (int n = 0; n < definition.bits[static_cast<std::size_t>(length - 1)]; ++n) {
+            if (index >= definition.values.size()) {
                 t.ok = false;
                 return t;
             }
             t.Insert(code, length,
-                     MakeLeaf(spec.values[index++], static_cast<std::uint32_t>(length)));
+                     MakeLeaf(definition.values[index++], static_cast<std::uint32_t>(length)));
             ++code;
             longest = length;
         }

@@ -632,11 +632,11 @@ TEST(JpegDecBlocks, DcOnlyBlocks) {
     bits.Put(0b101, 3), bits.PutValue(-8, 4), bits.Put(0b1010, 4);  // Y1: DC 8 - 8 = 0
     bits.Put(0b1110, 4), bits.PutValue(8, 4), bits.Put(0b00, 2);    // Cb: DC 8
     bits.Put(0b1110, 4), bits.PutValue(-8, 4), bits.Put(0b00, 2);   // Cr: DC -8
-    jpegtest::FrameSpec spec;
-    spec.dqt = {{0x00, Uniform(2)}, {0x01, Uniform(2)}};
-    spec.entropy = bits.Finish();
+    jpegtest::FrameRecipe recipe;
+    recipe.dqt = {{0x00, Uniform(2)}, {0x01, Uniform(2)}};
+    recipe.entropy = bits.Finish();
     const JpegDecHandle h = NewDecoder();
-    const Decoded r = Decode(h.get(), jpegtest::BuildFrame(spec));
+    const Decoded r = Decode(h.get(), jpegtest::BuildFrame(recipe));
     ASSERT_EQ(r.decode, 0);
     // DC 8, table 2: (8 * 2 * 4 + 16) >> 5 = 2, +128. DC -8: (-64 + 16) >> 5 = -2, +128.
     EXPECT_EQ(r.out, UniformMcu(130, 128, 130, 126));
@@ -653,11 +653,11 @@ TEST(JpegDecBlocks, CodesOutsideTheTables) {
     bits.Put(0x7FF, 11), bits.Put(0b10000000000, 11), bits.Put(0b00, 2);
     // Cr: DC size 0, EOB.
     bits.Put(0b00, 2), bits.Put(0b00, 2);
-    jpegtest::FrameSpec spec;
-    spec.dqt = {{0x00, Uniform(1)}, {0x01, Uniform(1)}};
-    spec.entropy = bits.Finish();
+    jpegtest::FrameRecipe recipe;
+    recipe.dqt = {{0x00, Uniform(1)}, {0x01, Uniform(1)}};
+    recipe.entropy = bits.Finish();
     const JpegDecHandle h = NewDecoder();
-    const Decoded r = Decode(h.get(), jpegtest::BuildFrame(spec));
+    const Decoded r = Decode(h.get(), jpegtest::BuildFrame(recipe));
     ASSERT_EQ(r.decode, 0);
     // -1024: (-4096 + 16) >> 5 = -128 -> 0. 1008: (4032 + 16) >> 5 = 126 -> 254.
     // 1024: (4096 + 16) >> 5 = 128 -> 255 (clamped).
@@ -675,10 +675,10 @@ TEST(JpegDecBlocks, RunPastTheEndLandsOnTheLastCoefficient) {
     bits.Put(0b00, 2), bits.Put(0b1010, 4);  // Y1: DC 0, EOB
     bits.Put(0b00, 2), bits.Put(0b00, 2);    // Cb
     bits.Put(0b00, 2), bits.Put(0b00, 2);    // Cr
-    jpegtest::FrameSpec spec;
-    spec.dqt = {{0x00, Uniform(16)}, {0x01, Uniform(16)}};
-    spec.entropy = bits.Finish();
-    const Bytes frame = jpegtest::BuildFrame(spec);
+    jpegtest::FrameRecipe recipe;
+    recipe.dqt = {{0x00, Uniform(16)}, {0x01, Uniform(16)}};
+    recipe.entropy = bits.Finish();
+    const Bytes frame = jpegtest::BuildFrame(recipe);
     const JpegDecHandle h = NewDecoder();
     const Decoded r = Decode(h.get(), frame);
     ASSERT_EQ(r.decode, 0);
@@ -837,12 +837,12 @@ TEST(JpegDecDecodeRefusal, NoHeadersOrRefusedHeaders) {
 TEST(JpegDecGeometry, EmptyPictures) {
     // Width or height 0 (or below one MCU) is decodable and writes nothing.
     for (const auto& [w, hgt] : {std::pair{0, 16}, std::pair{32, 0}, std::pair{15, 7}}) {
-        jpegtest::FrameSpec spec;
-        spec.width = static_cast<std::uint16_t>(w);
-        spec.height = static_cast<std::uint16_t>(hgt);
-        spec.dqt = {{0x00, Uniform(1)}, {0x01, Uniform(1)}};
+        jpegtest::FrameRecipe recipe;
+        recipe.width = static_cast<std::uint16_t>(w);
+        recipe.height = static_cast<std::uint16_t>(hgt);
+        recipe.dqt = {{0x00, Uniform(1)}, {0x01, Uniform(1)}};
         const JpegDecHandle h = NewDecoder();
-        const Decoded r = Decode(h.get(), jpegtest::BuildFrame(spec), 0xA5, 1024);
+        const Decoded r = Decode(h.get(), jpegtest::BuildFrame(recipe), 0xA5, 1024);
         EXPECT_EQ(r.headers, 0);
         EXPECT_EQ(r.decode, 0);
         EXPECT_EQ(JpegDecOutputBytes(h.get()), std::size_t(w) * hgt * 2);

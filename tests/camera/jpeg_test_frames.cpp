@@ -258,9 +258,9 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-Bytes BuildFrame(const FrameSpec& spec) {
+Bytes BuildFrame(const FrameRecipe& recipe) {
     Bytes frame = {0xFF, 0xD8};
-    for (const auto& [pqTq, values] : spec.dqt) {
+    for (const auto& [pqTq, values] : recipe.dqt) {
         Bytes payload = {pqTq};
         for (std::uint16_t v : values) {
             if (pqTq >> 4) payload.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -269,18 +269,18 @@ Bytes BuildFrame(const FrameSpec& spec) {
         frame = Concat({frame, Segment(0xDB, payload)});
     }
     Bytes sof = {8,
-                 static_cast<std::uint8_t>(spec.height >> 8),
-                 static_cast<std::uint8_t>(spec.height),
-                 static_cast<std::uint8_t>(spec.width >> 8),
-                 static_cast<std::uint8_t>(spec.width),
+                 static_cast<std::uint8_t>(recipe.height >> 8),
+                 static_cast<std::uint8_t>(recipe.height),
+                 static_cast<std::uint8_t>(recipe.width >> 8),
+                 static_cast<std::uint8_t>(recipe.width),
                  3};
     for (std::uint8_t c = 0; c < 3; ++c) {
         sof.push_back(static_cast<std::uint8_t>(c + 1));
-        sof.push_back(spec.sampling[c]);
-        sof.push_back(spec.quantTable[c]);
+        sof.push_back(recipe.sampling[c]);
+        sof.push_back(recipe.quantTable[c]);
     }
     const Bytes sos = {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0};
-    return Concat({frame, Segment(0xC0, sof), Segment(0xDA, sos), spec.entropy, {0xFF, 0xD9}});
+    return Concat({frame, Segment(0xC0, sof), Segment(0xDA, sos), recipe.entropy, {0xFF, 0xD9}});
 }
 
 }  // namespace vistaro::jpegtest

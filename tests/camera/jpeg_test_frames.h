@@ -72,7 +72,7 @@ private:
 };
 
 // Hand-made frame: SOI, one DQT per table given, SOF0, SOS and the entropy-coded bytes.
-struct FrameSpec {
+struct FrameRecipe {
     std::uint16_t width = 16;
     std::uint16_t height = 8;
     std::array<std::uint8_t, 3> sampling = {0x21, 0x11, 0x11};  // H << 4 | V
@@ -80,7 +80,7 @@ struct FrameSpec {
     std::vector<std::pair<std::uint8_t, std::array<std::uint16_t, 64>>> dqt;  // Pq/Tq, zigzag
     Bytes entropy;
 };
-Bytes BuildFrame(const FrameSpec& spec);
+Bytes BuildFrame(const FrameRecipe& recipe);
 
 // Segment pieces for frames built by hand.
 Bytes Segment(std::uint8_t marker, const Bytes& payload);
