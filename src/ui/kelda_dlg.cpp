@@ -8,7 +8,8 @@ CKeldaDlg::CKeldaDlg(const StationPorts& ports)
     : Dialog(kMainDialogTemplate, ports.toolkit),
       link_(ports.link),
       registry_(ports.registry),
-      clock_(ports.clock) {
+      clock_(ports.clock),
+      host_(ports.host) {
     Bind(IDC_PREVIEW_NO, [this] { OnPreviewChoice(); });
     Bind(IDC_PREVIEW_YES, [this] { OnPreviewChoice(); });
     BindHeadControls();

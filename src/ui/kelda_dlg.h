@@ -8,6 +8,7 @@
 
 #include "camera/camera_link.h"
 #include "platform/clock.h"
+#include "platform/host_channel.h"
 #include "platform/registry.h"
 #include "platform/toolkit.h"
 #include "settings/settings_record.h"
@@ -22,6 +23,7 @@ struct StationPorts {
     Registry& registry;
     Toolkit& toolkit;
     Clock& clock;
+    HostChannel* host = nullptr;  // none when the station serves no host applications
 };
 
 class CKeldaDlg : public Dialog, public SettingsRecord {
@@ -74,6 +76,7 @@ public:
 
     CDisplayWindow m_Display;
     bool m_BuildPreview = false;
+    HostId m_HostWnd = kNoHost;  // the registered host application
     Dib m_StillDib;  // the still frame, with the resolution the delivered picture carries
 
     // --- camera head: src/head ---
@@ -149,6 +152,7 @@ protected:
     CameraLink& link_;
     Registry& registry_;
     Clock& clock_;
+    HostChannel* host_;
     std::string picturesFolder_;
 };
 

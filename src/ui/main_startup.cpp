@@ -72,6 +72,10 @@ void CKeldaDlg::OnClose() {
     ReadZoomPositionToSettings();
     link_.CamClose();
     SaveSettings();
+    // The host learns that the station has gone; a host that has gone itself, or hangs, does
+    // not keep the station from closing.
+    if (host_ != nullptr && m_HostWnd != kNoHost)
+        (void)host_->Send(m_HostWnd, WM_STATIONCLOSED, 0, 0, kHostReplyTimeout);
     // Ends the dialog, and with it the station.
     toolkit().EndModal(*this, IDCANCEL);
 }

@@ -93,7 +93,7 @@ StationHarness::StationHarness(sim::SimOptions options)
     : device(clock, std::move(options)),
       link(device),
       toolkit(clock),
-      dlg(StationPorts{link, registry, toolkit, clock}) {
+      dlg(StationPorts{link, registry, toolkit, clock, &host}) {
     device.SetRequestObserver([this](const sim::SimRequest& request) {
         traffic_.push_back(
             {clock.Now(), request, toolkit.MessageBoxes().size(), toolkit.Beeps().size()});

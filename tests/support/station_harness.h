@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camera/camera_link.h"
+#include "platform/fake_host_channel.h"
 #include "platform/fake_toolkit.h"
 #include "platform/memory_registry.h"
 #include "sim/sim_device.h"
@@ -71,6 +72,7 @@ public:
     CameraLink link;
     MemoryRegistry registry;
     FakeToolkit toolkit;
+    FakeHostChannel host{clock};
     CKeldaDlg dlg;
 
 private:

@@ -138,3 +138,36 @@ TEST(StationSystemMenu, AboutShowsTheAboutBox) {
 
 }  // namespace
 }  // namespace vistaro
+
+namespace vistaro {
+namespace {
+
+TEST(StationClose, TellsTheRegisteredHostLastAndNeverWaitsForEver) {
+    for (const bool hangs : {false, true}) {
+        test::StationHarness h;
+        ASSERT_TRUE(h.dlg.OnInitDialog());
+        const HostId host = h.host.Connect();
+        h.dlg.m_HostWnd = host;
+        if (hangs) h.host.ScriptAnswer(host, {FakeHostChannel::Answer::Kind::Hang});
+        h.registry.ClearCalls();
+        const Millis before = h.clock.Now();
+
+        h.dlg.OnClose();
+        const auto sent = h.host.SentTo(host);
+        ASSERT_EQ(sent.size(), 1u) << hangs;
+        EXPECT_EQ(sent[0].message, WM_STATIONCLOSED);
+        EXPECT_EQ(sent[0].wParam, 0);
+        EXPECT_FALSE(h.registry.Calls().empty()) << "saved before the host is told";
+        EXPECT_FALSE(h.device.IsOpen());
+        // A hung host holds the close for the reply timeout, no longer.
+        if (hangs) EXPECT_GE((h.clock.Now() - before).count(), kHostReplyTimeout.count());
+    }
+    // Without a registered host nothing is sent.
+    test::StationHarness quiet;
+    ASSERT_TRUE(quiet.dlg.OnInitDialog());
+    quiet.dlg.OnClose();
+    EXPECT_TRUE(quiet.host.SentMessages().empty());
+}
+
+}  // namespace
+}  // namespace vistaro

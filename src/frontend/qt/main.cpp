@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<vistaro::StationSocket> socket = std::move(single.listen.socket);
 
     vistaro::qt::QtToolkit toolkit;
-    vistaro::CKeldaDlg dlg(vistaro::StationPorts{link, registry, toolkit, clock});
+    vistaro::CKeldaDlg dlg(vistaro::StationPorts{link, registry, toolkit, clock, socket.get()});
     dlg.SetPicturesFolder(vistaro::PicturesFolder());
     vistaro::qt::DialogWidget window(dlg, toolkit, &dlg.m_Display);
 
