@@ -264,6 +264,28 @@ TEST_F(HiveFileTest, TwoStationsSavingKeepEachOthersValues) {
     EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(HiveFileTest, DeletionsAreReplayedOntoWhatOthersSaved) {
+    auto importer = Station();
+    auto station = Station();
+    ASSERT_EQ(SaveDword(*station, kVistaro, "Brightness", 150), RegStatus::Ok);
+    ASSERT_EQ(SaveDword(*station, "Software\\VistaroC", "Contrast", 64), RegStatus::Ok);
+    RegKey key;
+    ASSERT_EQ(importer->CreateKey(kVistaro, key), RegStatus::Ok);
+    // Another station saves after the importer read the file: its value must survive.
+    ASSERT_EQ(SaveDword(*station, kVistaro, "Contrast", 70), RegStatus::Ok);
+    ASSERT_EQ(importer->DeleteValue(key, "brightness"), RegStatus::Ok);
+    ASSERT_EQ(importer->DeleteKey("Software\\VistaroC"), RegStatus::Ok);
+    EXPECT_EQ(Query(*importer, kVistaro, "Brightness"), -1);  // seen at once
+    ASSERT_EQ(importer->CloseKey(key), RegStatus::Ok);
+
+    const Hive hive = ParseFile(path_);
+    EXPECT_EQ(hive.FindKey("HKEY_CURRENT_USER\\Software\\Vistaro")->FindValue("Brightness"), nullptr);
+    EXPECT_EQ(hive.FindKey("HKEY_CURRENT_USER\\Software\\VistaroC"), nullptr);
+    EXPECT_EQ(DwordIn(hive, kVistaro, "Contrast"), 70);
+    EXPECT_EQ(importer->DeleteValue(RegKey{999}, "x"), RegStatus::InvalidHandle);
+    EXPECT_EQ(importer->DeleteKey("bad\\\\path"), RegStatus::InvalidArgument);
+}
+
 TEST_F(HiveFileTest, StationsSavingAtTheSameTimeLoseNothing) {
     constexpr int kStations = 3;
     constexpr int kSaves = 20;

@@ -189,11 +189,12 @@ TEST_F(SettingsTool, AFailedImportLeavesTheHiveAsItWas) {
                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarrow]\n"
                                 "\"Driver\"=dword:00000001\n",
          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarrow"},
-        {"deletion",
+        {"deletion beside an unknown key",
          std::string(kHeader) + "[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
-                                "\"Contrast\"=dword:00000040\n"
-                                "\"Brightness\"=-\n",
-         "Brightness"},
+                                "\"Brightness\"=-\n"
+                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarrow]\n"
+                                "\"Driver\"=dword:00000001\n",
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarrow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,6 +209,27 @@ TEST_F(SettingsTool, AFailedImportLeavesTheHiveAsItWas) {
     EXPECT_EQ(missing.status, 66);
     EXPECT_THAT(missing.err, HasSubstr("nowhere.reg"));
     EXPECT_EQ(ReadFile(hive_), before);
+}
+
+TEST_F(SettingsTool, ImportAppliesDeletionsOfValuesAndKeys) {
+    ASSERT_EQ(Tool("import " + File("first.reg", std::string(kHeader) +
+                                                    "[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
+                                                    "\"Brightness\"=dword:00000096\n"
+                                                    "\"Contrast\"=dword:00000040\n"
+                                                    "[HKEY_CURRENT_USER\\Software\\VistaroC]\n"
+                                                    "\"Contrast\"=dword:00000041\n"))
+                  .status,
+              0);
+    const ToolRun run = Tool("import " + File("delete.reg", std::string(kHeader) +
+                                                     "[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
+                                                     "\"Brightness\"=-\n"
+                                                     "[-HKEY_CURRENT_USER\\Software\\VistaroC]\n"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("values deleted: 1, keys deleted: 1"));
+    const std::string hive = ReadFile(hive_);
+    EXPECT_EQ(hive.find("Brightness"), std::string::npos) << hive;
+    EXPECT_EQ(hive.find("VistaroC"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"Contrast\"=dword:00000040"), std::string::npos) << hive;
 }
 
 TEST_F(SettingsTool, ShowRefusesADamagedHiveAndLeavesItInPlace) {

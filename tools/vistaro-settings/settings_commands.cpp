@@ -231,15 +231,6 @@ std::string Refusal(const ImportPlan& plan) {
     for (const auto& [key, name] : plan.deletedValues) {
         if (!IsStationKey(key)) return unknown(key);
     }
-    // The hive file's writer merges only additions into the file under its lock; until it can
-    // apply deletions too, an import that needs them is refused whole rather than half done.
-    if (!plan.deletedKeys.empty()) {
-        return "deleting key " + plan.deletedKeys.front() + " is not supported yet";
-    }
-    if (!plan.deletedValues.empty()) {
-        return "deleting value \"" + plan.deletedValues.front().second + "\" of " +
-               plan.deletedValues.front().first + " is not supported yet";
-    }
     return {};
 }
 
@@ -446,6 +437,13 @@ int Import(const std::string& hive, const std::string& file) {
         open.emplace(folded, key);
         return key;
     };
+    // Deletions first, so that a key the file removes and writes again comes back as written.
+    for (const std::string& key : plan.deletedKeys) {
+        static_cast<void>(registry.DeleteKey(*PortPath(key)));
+    }
+    for (const auto& [key, name] : plan.deletedValues) {
+        static_cast<void>(registry.DeleteValue(keyOf(key), name));
+    }
     for (const std::string& key : plan.newKeys) keyOf(key);
     for (const auto& [key, value] : plan.setValues) {
         static_cast<void>(registry.SetValue(keyOf(key), value.name, value.type, value.data));
@@ -456,8 +454,10 @@ int Import(const std::string& hive, const std::string& file) {
         Complain(hive + ": the import was not saved: " + ToString(saved));
         return kExitFailed;
     }
-    std::printf("%s: imported into %s (values set: %zu, keys created: %zu%s)\n", file.c_str(),
-                hive.c_str(), plan.setValues.size(), plan.newKeys.size(),
+    std::printf("%s: imported into %s (values set: %zu, keys created: %zu, values deleted: %zu, "
+                "keys deleted: %zu%s)\n",
+                file.c_str(), hive.c_str(), plan.setValues.size(), plan.newKeys.size(),
+                plan.deletedValues.size(), plan.deletedKeys.size(),
                 *hashed == 0 ? "" : "; a clear password was stored as its hash");
     return kExitOk;
 }

@@ -290,8 +290,37 @@ void HiveFileRegistry::RebuildView() {
 }
 
 void HiveFileRegistry::Apply(Hive& hive, const Change& change) {
-    HiveKey& key = hive.CreateKey(change.key);
-    if (change.set_value) key.SetValue(change.name, change.type, change.data);
+    switch (change.kind) {
+        case Change::Kind::CreateKey:
+            hive.CreateKey(change.key);
+            break;
+        case Change::Kind::SetValue:
+            hive.CreateKey(change.key).SetValue(change.name, change.type, change.data);
+            break;
+        case Change::Kind::DeleteKey:
+            hive.DeleteKey(change.key);
+            break;
+        case Change::Kind::DeleteValue:
+            if (HiveKey* key = hive.FindKey(change.key)) key->DeleteValue(change.name);
+            break;
+    }
+}
+
+RegStatus HiveFileRegistry::DeleteKey(std::string_view path) {
+    if (!IsValidKeyPath(path)) return RegStatus::InvalidArgument;
+    if (path_.empty()) return RegStatus::IoError;
+    RefreshIfChanged();
+    journal_.push_back(Change{FullPath(path), Change::Kind::DeleteKey, {}, RegType::None, {}});
+    Apply(view_, journal_.back());
+    return RegStatus::Ok;
+}
+
+RegStatus HiveFileRegistry::DeleteValue(RegKey key, std::string_view name) {
+    const std::string* path = OpenPath(key);
+    if (path == nullptr) return RegStatus::InvalidHandle;
+    journal_.push_back(Change{*path, Change::Kind::DeleteValue, std::string(name), RegType::None, {}});
+    Apply(view_, journal_.back());
+    return RegStatus::Ok;
 }
 
 void HiveFileRegistry::RefreshIfChanged() {
@@ -349,7 +378,7 @@ RegStatus HiveFileRegistry::CreateKey(std::string_view path, RegKey& key) {
     RefreshIfChanged();
     std::string full = FullPath(path);
     if (view_.FindKey(full) == nullptr) {
-        journal_.push_back(Change{full, false, {}, RegType::None, {}});
+        journal_.push_back(Change{full, Change::Kind::CreateKey, {}, RegType::None, {}});
         Apply(view_, journal_.back());
     }
     const std::uint32_t handle = next_handle_++;
@@ -380,7 +409,8 @@ RegStatus HiveFileRegistry::SetValue(RegKey key, std::string_view name, RegType 
     const std::string* path = OpenPath(key);
     if (path == nullptr) return RegStatus::InvalidHandle;
     if (!IsValidValue(name, type, data)) return RegStatus::InvalidArgument;
-    journal_.push_back(Change{*path, true, std::string(name), type, {data.begin(), data.end()}});
+    journal_.push_back(
+        Change{*path, Change::Kind::SetValue, std::string(name), type, {data.begin(), data.end()}});
     Apply(view_, journal_.back());
     return RegStatus::Ok;
 }

@@ -69,6 +69,14 @@ public:
     RegStatus CloseKey(RegKey key) override;
     RegStatus Flush() override;
 
+    // Deletions, for imports of registry exports ([-KEY] and "Name"=-). Not part of the port:
+    // the station itself never deletes. Like every change they reach the file at the next
+    // flush, replayed in order onto the file's content under the lock.
+    // Removes the key at `path` (under the current user) with its subkeys; Ok when absent.
+    RegStatus DeleteKey(std::string_view path);
+    // Removes a value of an open key; Ok when absent.
+    RegStatus DeleteValue(RegKey key, std::string_view name);
+
     const std::string& path() const { return path_; }
     // This process's view: the file as last read plus the pending changes.
     const Hive& view() const { return view_; }
@@ -77,8 +85,9 @@ public:
 private:
     // One change of this session, replayed onto the file's content at the next save.
     struct Change {
-        std::string key;         // full hive path
-        bool set_value = false;  // false: the key was created
+        enum class Kind : std::uint8_t { CreateKey, SetValue, DeleteKey, DeleteValue };
+        std::string key;  // full hive path
+        Kind kind = Kind::CreateKey;
         std::string name;
         RegType type = RegType::None;
         std::vector<std::uint8_t> data;
