@@ -1,5 +1,7 @@
 #include "platform/posix/hive_file_registry.h"
 
+#include "platform/posix/environment.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -147,21 +149,8 @@ std::string HivePathFrom(std::string_view registry, std::string_view xdg_config_
 }
 
 std::string DefaultHivePath() {
-    const auto env = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string_view(value == nullptr ? "" : value);
-    };
-    std::string home(env("HOME"));
-    if (home.empty()) {
-        struct passwd entry;
-        struct passwd* found = nullptr;
-        char buffer[4096];
-        if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 &&
-            found != nullptr && found->pw_dir != nullptr) {
-            home = found->pw_dir;
-        }
-    }
-    return HivePathFrom(env("VISTARO_REGISTRY"), env("XDG_CONFIG_HOME"), home);
+    return HivePathFrom(EnvironmentValue("VISTARO_REGISTRY"), EnvironmentValue("XDG_CONFIG_HOME"),
+                        HomeFolder());
 }
 
 bool HiveFileRegistry::FileStamp::operator==(const FileStamp& other) const {
