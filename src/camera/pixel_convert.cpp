@@ -1,6 +1,11 @@
 #include "camera/pixel_convert.h"
 
 #include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vistaro {
 namespace {
@@ -51,6 +56,75 @@ void ConvertRows(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width
     }
 }
 
+#ifdef __SSE2__
+// The BGR24 row, four pixel pairs at a time with the very same arithmetic: PMADDWD forms the
+// exact 32-bit chroma products, the arithmetic shift floors, and PACKUSWB clamps to 0-255.
+// Returns the pairs it converted; the caller converts the rest.
+std::uint32_t BgrPairsSse2(const std::uint8_t* s, std::uint8_t* d, std::uint32_t pairs) {
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    const __m128i chromaZero = _mm_set1_epi16(128);
+    // Against (u, v) word pairs: 1774u, -342u - 716v and 1398v.
+    const __m128i kBlue = _mm_set1_epi32(1774);
+    const __m128i kGreen = _mm_set1_epi32(static_cast<int>(
+        (static_cast<std::uint32_t>(-716) << 16) | (static_cast<std::uint32_t>(-342) & 0xFFFFu)));
+    const __m128i kRed = _mm_set1_epi32(1398 << 16);
+    const __m128i pixel02 = _mm_set1_epi64x(0x0000000000FFFFFFll);
+    const __m128i pixel13 = _mm_set1_epi64x(0x0000FFFFFF000000ll);
+    const __m128i lowLane = _mm_set_epi32(0, 0, -1, -1);
+    const __m128i zero = _mm_setzero_si128();
+
+    // Each chroma term shared by the two pixels of its pair.
+    const auto term = [](__m128i uv, __m128i k) {
+        const __m128i t = _mm_srai_epi32(_mm_madd_epi16(uv, k), 10);
+        const __m128i t16 = _mm_packs_epi32(t, t);
+        return _mm_unpacklo_epi16(t16, t16);
+    };
+    // Four B G R 0 pixels squeezed into their first 12 bytes.
+    const auto pack12 = [&](__m128i x) {
+        x = _mm_or_si128(_mm_and_si128(x, pixel02), _mm_and_si128(_mm_srli_epi64(x, 8), pixel13));
+        return _mm_or_si128(_mm_and_si128(x, lowLane),
+                            _mm_srli_si128(_mm_andnot_si128(lowLane, x), 2));
+    };
+
+    std::uint32_t p = 0;
+    for (; p + 4 <= pairs; p += 4, s += 16, d += 24) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i y = _mm_and_si128(src, lowByte);
+        const __m128i uv = _mm_sub_epi16(_mm_srli_epi16(src, 8), chromaZero);
+        const __m128i b = _mm_packus_epi16(_mm_add_epi16(y, term(uv, kBlue)), zero);
+        const __m128i g = _mm_packus_epi16(_mm_add_epi16(y, term(uv, kGreen)), zero);
+        const __m128i r = _mm_packus_epi16(_mm_add_epi16(y, term(uv, kRed)), zero);
+        const __m128i bg = _mm_unpacklo_epi8(b, g);
+        const __m128i r0 = _mm_unpacklo_epi8(r, zero);
+        const __m128i first = pack12(_mm_unpacklo_epi16(bg, r0));  // pixels 0-3
+        const __m128i second = pack12(_mm_unpackhi_epi16(bg, r0));  // pixels 4-7
+        // 16 + 8 + 4 bytes: nothing past this group's 24 is written.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), first);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 12), second);
+        const int last = _mm_cvtsi128_si32(_mm_srli_si128(second, 8));
+        std::memcpy(d + 20, &last, 4);
+    }
+    return p;
+}
+#endif
+
+void ConvertRowsBgr(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width,
+                    std::uint32_t height) {
+#ifdef __SSE2__
+    const std::uint32_t pairs = width / 2;
+    for (std::uint32_t row = 0; row < height; ++row) {
+        const std::uint8_t* s = src + std::size_t{2} * width * row;
+        std::uint8_t* d = dst + std::size_t{3} * width * (height - 1 - row);
+        const std::uint32_t done = BgrPairsSse2(s, d, pairs);
+        // The rest of the row (and an odd last pixel) as one row of the portable loop.
+        ConvertRows<3>(s + 4 * std::size_t{done}, d + 6 * std::size_t{done}, width - 2 * done, 1,
+                       PutBgr);
+    }
+#else
+    ConvertRows<3>(src, dst, width, height, PutBgr);
+#endif
+}
+
 }  // namespace
 
 std::size_t FrameOutputBytes(CamFormat format, std::uint32_t width, std::uint32_t height) {
@@ -68,7 +142,7 @@ void ConvertPacked422(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t 
                       std::uint32_t height, CamFormat format) {
     switch (format) {
         case CAM_FORMAT_BGR24:
-            ConvertRows<3>(src, dst, width, height, PutBgr);
+            ConvertRowsBgr(src, dst, width, height);
             break;
         case CAM_FORMAT_RGB565:
             ConvertRows<2>(src, dst, width, height, PutRgb565);

@@ -93,3 +93,41 @@ TEST(PixelConvert, OddWidthConvertsItsLastPixelWithinTheRow) {
 
 }  // namespace
 }  // namespace vistaro
+
+namespace vistaro {
+namespace {
+
+TEST(PixelConvert, WideRowsMatchTheFormulasPixelForPixel) {
+    // Rows long enough for the vectorised path, of every length up to 40 pixels (odd ones
+    // included), with random samples: each pixel must equal the formula's value.
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(seed >> 24);
+    };
+    auto clamp = [](int x) { return std::clamp(x, 0, 255); };
+    for (std::uint32_t width = 1; width <= 40; ++width) {
+        const std::uint32_t height = 3;
+        std::vector<std::uint8_t> src(2 * width * height);
+        for (auto& b : src) b = next();
+        std::vector<std::uint8_t> dst(3 * width * height + 8, 0xA5);
+        ConvertPacked422(src.data(), dst.data(), width, height, CAM_FORMAT_BGR24);
+        for (std::uint32_t row = 0; row < height; ++row) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint8_t* s = &src[2 * width * row + 2 * (x & ~1u)];
+                const int y = (x & 1u) ? s[2] : s[0];
+                const int u = s[1] - 128;
+                const int v = (x + 1 < width || (x & 1u)) ? s[3] - 128 : 0;
+                const std::uint8_t* d = &dst[3 * width * (height - 1 - row) + 3 * x];
+                ASSERT_EQ(d[0], clamp((1024 * y + 1774 * u) >> 10)) << width << " " << x;
+                ASSERT_EQ(d[1], clamp((1024 * y - (716 * v + 342 * u)) >> 10)) << width << " " << x;
+                ASSERT_EQ(d[2], clamp((1024 * y + 1398 * v) >> 10)) << width << " " << x;
+            }
+        }
+        for (std::size_t i = 3 * width * height; i < dst.size(); ++i)
+            ASSERT_EQ(dst[i], 0xA5) << "written past the picture at width " << width;
+    }
+}
+
+}  // namespace
+}  // namespace vistaro
