@@ -107,6 +107,10 @@ int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t output
                    d.quant[d.components[c].quantTable].data()};
     }
 
+    // A width that is not a whole number of MCUs leaves a partial MCU at the end of every row
+    // of the stream. It is decoded to keep the entropy data and the DC predictors in step, and
+    // not stored: the picture keeps the whole MCUs only.
+    const bool partialMcu = d.width % 16u != 0;
     for (std::uint32_t r = 0; r < mcuRows; ++r) {
         std::uint8_t* slot = d.work.get();
         for (std::uint32_t m = 0; m < d.mcusPerRow; ++m) {
@@ -121,6 +125,12 @@ int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t output
                     block.c = {};
                 }
                 slot += jpeg::kSlotBytes;
+            }
+        }
+        if (partialMcu) {
+            for (const BlockPlan& p : plan) {
+                (void)jpeg::DecodeBlock(reader, p.set, predictor[p.component], block.c.data());
+                block.c = {};
             }
         }
         jpeg::StoreMcuRow(d.outputType, {d.work.get(), d.mcusPerRow, r, d.height, d.stride},

@@ -153,19 +153,8 @@ TEST_P(JpegDecBitExactTest, MatchesLibjpegOnWholeMcusAndLeavesTheRestUntouched) 
     EXPECT_EQ(r.width, width);
     EXPECT_EQ(r.height, height);
     ASSERT_EQ(r.out.size(), std::size_t{width} * height * 2);
-    std::vector<std::size_t> unknown;
-    Bytes expected = jpegtest::ReferencePacked(frame, width, height, 0xA5, &unknown);
+    const Bytes expected = jpegtest::ReferencePacked(frame, width, height, 0xA5);
     ASSERT_EQ(expected.size(), r.out.size());
-    // Where the width is not a multiple of 16, the stream's partial MCU at the end of each row
-    // is taken as the next row's first MCU; libjpeg never outputs its padding block.
-    for (const std::size_t mcu : unknown) {
-        const std::size_t row = mcu / (width / 16), column = mcu % (width / 16);
-        for (std::size_t k = 0; k < 8; ++k) {
-            const std::size_t at = (row * 8 + k) * width * 2 + column * 32;
-            std::copy_n(&r.out[at], 32, &expected[at]);
-        }
-    }
-    EXPECT_LE(unknown.size(), std::size_t{height / 8});
     // Compare row by row so that a failure names the first line that differs.
     for (std::uint32_t y = 0; y < height; ++y) {
         const auto row = static_cast<std::ptrdiff_t>(std::size_t{y} * width * 2);

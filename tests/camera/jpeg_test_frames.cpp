@@ -145,7 +145,7 @@ Bytes DeviceFrame(std::uint32_t width, std::uint32_t height, Content content, in
 }
 
 Bytes ReferencePacked(const Bytes& frame, std::uint32_t width, std::uint32_t height,
-                      std::uint8_t fill, std::vector<std::size_t>* unknownMcus) {
+                      std::uint8_t fill) {
     Bytes packed(std::size_t{width} * height * 2, fill);
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
@@ -174,11 +174,8 @@ Bytes ReferencePacked(const Bytes& frame, std::uint32_t width, std::uint32_t hei
         for (auto& line : planes[c]) rows[c].push_back(line.data());
         image[c] = rows[c].data();
     }
-    // Every MCU of the stream in stream order: 8 lines of 16 luma, 8 Cb, 8 Cr samples. libjpeg
-    // does not output the padding block of a partial MCU at the right edge: such MCUs are
-    // marked unknown.
+    // Every MCU of the stream in stream order: 8 lines of 16 luma, 8 Cb, 8 Cr samples.
     std::vector<std::array<std::uint8_t, 256>> mcus;
-    std::vector<bool> partial;
     const std::uint32_t streamMcusPerRow = cinfo.MCUs_per_row;
     while (cinfo.output_scanline < cinfo.output_height) {
         jpeg_read_raw_data(&cinfo, image.data(), DCTSIZE);
@@ -192,19 +189,17 @@ Bytes ReferencePacked(const Bytes& frame, std::uint32_t width, std::uint32_t hei
                     mcu[32 * k + 4 * i + 3] = planes[2][k][8 * m + i];
                 }
             mcus.push_back(mcu);
-            partial.push_back(2 * m + 1 >= cinfo.comp_info[0].width_in_blocks);
         }
     }
     jpeg_abort_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
 
-    const std::uint32_t perRow = width / 16;
+    // The whole MCUs at their places in the picture; a partial MCU at the end of a row of the
+    // stream is not part of it.
     for (std::uint32_t r = 0; r < height / 8; ++r)
-        for (std::uint32_t m = 0; m < perRow; ++m) {
-            const std::size_t index = std::size_t{r} * perRow + m;
+        for (std::uint32_t m = 0; m < width / 16; ++m) {
+            const std::size_t index = std::size_t{r} * streamMcusPerRow + m;
             if (index >= mcus.size()) return packed;
-            if (partial[index] && unknownMcus != nullptr)
-                unknownMcus->push_back(std::size_t{r} * perRow + m);
             for (std::uint32_t k = 0; k < 8; ++k)
                 std::copy_n(&mcus[index][32 * k], 32,
                             &packed[(std::size_t{r} * 8 + k) * width * 2 + 32 * m]);

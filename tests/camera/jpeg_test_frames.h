@@ -42,15 +42,10 @@ Bytes DeviceFrame(std::uint32_t width, std::uint32_t height, Content content, in
                   std::uint32_t seed = 1);
 
 // libjpeg-turbo's decode of `frame` as component planes (raw_data_out, JDCT_ISLOW, no
-// upsampling), packed Y0 Cb Y1 Cr into the whole 16 x 8 MCUs of a width x height picture;
-// every other byte is `fill`. The MCUs are placed in stream order, width / 16 to a row, as the
-// device decoder takes them: where the width is not a multiple of 16 the stream carries one
-// more (partial) MCU per row, which that decoder does not skip, so from the second MCU row on
-// the picture is shifted. libjpeg does not output the padding block of such a partial MCU;
-// where one lands in the picture its index (row * (width / 16) + column) is added to
-// `unknownMcus` and its bytes are `fill`. Empty if libjpeg refuses the frame.
+// upsampling), packed Y0 Cb Y1 Cr into the whole 16 x 8 MCUs of a width x height picture, each
+// at its place; every other byte is `fill`. Empty if libjpeg refuses the frame.
 Bytes ReferencePacked(const Bytes& frame, std::uint32_t width, std::uint32_t height,
-                      std::uint8_t fill, std::vector<std::size_t>* unknownMcus = nullptr);
+                      std::uint8_t fill);
 
 // Offset of the first entropy-coded byte (after the scan header); 0 if none.
 std::size_t EntropyStart(const Bytes& frame);
