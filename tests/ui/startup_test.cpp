@@ -148,7 +148,11 @@ TEST(StationClose, TellsTheRegisteredHostLastAndNeverWaitsForEver) {
         ASSERT_TRUE(h.dlg.OnInitDialog());
         const HostId host = h.host.Connect();
         h.dlg.m_HostWnd = host;
-        if (hangs) h.host.ScriptAnswer(host, {FakeHostChannel::Answer::Kind::Hang});
+        if (hangs) {
+            FakeHostChannel::Answer hang;
+            hang.kind = FakeHostChannel::Answer::Kind::Hang;
+            h.host.ScriptAnswer(host, hang);
+        }
         h.registry.ClearCalls();
         const Millis before = h.clock.Now();
 
@@ -160,7 +164,9 @@ TEST(StationClose, TellsTheRegisteredHostLastAndNeverWaitsForEver) {
         EXPECT_FALSE(h.registry.Calls().empty()) << "saved before the host is told";
         EXPECT_FALSE(h.device.IsOpen());
         // A hung host holds the close for the reply timeout, no longer.
-        if (hangs) EXPECT_GE((h.clock.Now() - before).count(), kHostReplyTimeout.count());
+        if (hangs) {
+            EXPECT_GE((h.clock.Now() - before).count(), kHostReplyTimeout.count());
+        }
     }
     // Without a registered host nothing is sent.
     test::StationHarness quiet;
