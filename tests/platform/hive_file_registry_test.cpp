@@ -1,5 +1,6 @@
 // The hive file on disk: where it lives, when it is written, and that neither two stations
 // saving at once, nor a damaged file, nor a crash in the middle of a save loses a value.
+#include "support/temp_dir.h"
 #include "platform/posix/hive_file_registry.h"
 
 #include <gtest/gtest.h>
@@ -33,21 +34,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::string_view kVistaro = "Software\\Vistaro";
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00\n";
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vistaro-hive-XXXXXX");
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using test::TempDir;
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -7,6 +7,7 @@
 // Every test has its own folder and socket path. Peers that must answer while the station
 // blocks in a send run on a thread; all waits carry generous guards so a fault fails the test
 // instead of hanging it.
+#include "support/temp_dir.h"
 #include "platform/posix/station_socket.h"
 
 #include <gmock/gmock.h>
@@ -41,21 +42,11 @@ using ::testing::HasSubstr;
 // How long any wait in these tests may take before the test counts as failed.
 constexpr Millis kGuard{10000};
 
-class TempDir {
+// A private folder with room for the station's socket.
+class TempDir : public test::TempDir {
 public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vistaro-sock-XXXXXX");
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string Socket() const { return path_ + "/station.sock"; }
-
-private:
-    std::string path_;
+    TempDir() : test::TempDir("vistaro-sock") {}
+    std::string Socket() const { return path() + "/station.sock"; }
 };
 
 sockaddr_un AddressOf(const std::string& path) {

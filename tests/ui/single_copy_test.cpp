@@ -2,6 +2,7 @@
 // two real processes: the running station closes only after its whole close routine, the
 // starting one waits for that (and says so when it takes long), then writes the flag and
 // serves the socket itself.
+#include "support/temp_dir.h"
 #include "ui/single_copy.h"
 
 #include <gmock/gmock.h>
@@ -73,21 +74,7 @@ TEST(RestartFlag, AStoreThatRefusesDoesNotStopTheStart) {
 
 // --- two stations ---
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vistaro-copy-XXXXXX");
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using test::TempDir;
 
 // How long any wait of these tests may take before the test counts as failed.
 constexpr int kGuardMs = 20000;
