@@ -77,16 +77,7 @@ void DataExchange::IntRange(int id, int& value, int min, int max) {
 
 void DataExchange::Radio(int first, int& value) {
     if (failed_) return;
-    // The group runs from `first` over the following radio buttons up to the next group start.
-    const std::vector<int>& ids = dialog_.ControlIds();
-    auto it = std::find(ids.begin(), ids.end(), first);
-    std::vector<int> group;
-    for (; it != ids.end(); ++it) {
-        const ControlState& c = dialog_.Control(*it);
-        if (c.source->kind != ControlKind::RadioButton) break;
-        if (!group.empty() && (c.source->style & kGroupStart)) break;
-        group.push_back(*it);
-    }
+    const std::vector<int> group = dialog_.RadioGroup(first);
     if (!collect_) {
         for (std::size_t i = 0; i < group.size(); ++i)
             dialog_.SetChecked(group[i], static_cast<int>(i) == value ? 1 : 0);
@@ -182,6 +173,20 @@ void Dialog::SetChecked(int id, int checked) {
     Changed(id);
 }
 
+std::vector<int> Dialog::RadioGroup(int id) const {
+    auto isRadio = [this](int other) {
+        return Control(other).source != nullptr &&
+               Control(other).source->kind == ControlKind::RadioButton;
+    };
+    auto startsGroup = [this](int other) { return (Control(other).source->style & kGroupStart) != 0; };
+    auto it = std::find(order_.begin(), order_.end(), id);
+    if (it == order_.end() || !isRadio(id)) return {};
+    while (it != order_.begin() && !startsGroup(*it) && isRadio(*std::prev(it))) --it;
+    std::vector<int> group{*it};
+    for (++it; it != order_.end() && isRadio(*it) && !startsGroup(*it); ++it) group.push_back(*it);
+    return group;
+}
+
 void Dialog::CheckRadioButton(int first, int last, int id) {
     for (int other : order_)
         if (other >= first && other <= last) SetChecked(other, other == id ? 1 : 0);
@@ -257,16 +262,7 @@ void Dialog::Click(int id) {
     const ControlTemplate& t = *found->second.source;
     if (t.kind == ControlKind::RadioButton && (t.style & kAutoRadio)) {
         // An automatic radio button clears the other buttons of its group.
-        auto it = std::find(order_.begin(), order_.end(), id);
-        while (it != order_.begin() && !(Control(*it).source->style & kGroupStart) &&
-               Control(*std::prev(it)).source->kind == ControlKind::RadioButton)
-            --it;
-        for (bool first = true; it != order_.end(); ++it, first = false) {
-            const ControlState& c = Control(*it);
-            if (c.source->kind != ControlKind::RadioButton || (!first && (c.source->style & kGroupStart)))
-                break;
-            SetChecked(*it, *it == id ? 1 : 0);
-        }
+        for (int other : RadioGroup(id)) SetChecked(other, other == id ? 1 : 0);
     } else if (t.kind == ControlKind::CheckBox && (t.style & kAutoCheck)) {
         SetChecked(id, found->second.checked ? 0 : 1);
     }

@@ -157,6 +157,9 @@ public:
     int Checked(int id) const { return Control(id).checked; }
     // Checks `id` and clears the other buttons from `first` to `last`.
     void CheckRadioButton(int first, int last, int id);
+    // The radio group `id` belongs to: the radio buttons from the group's first (the one that
+    // starts a group) up to the next group start, in template order. Empty for other controls.
+    std::vector<int> RadioGroup(int id) const;
     void Show(int id, bool visible);
     void Enable(int id, bool enabled);
     void Place(int id, Rect rect);
