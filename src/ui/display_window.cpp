@@ -2,14 +2,6 @@
 
 namespace vistaro {
 
-void Dib::Create(int w, int h, int xPpm, int yPpm) {
-    width = w;
-    height = h;
-    xPixelsPerMeter = xPpm;
-    yPixelsPerMeter = yPpm;
-    bits.assign(static_cast<std::size_t>(Stride()) * h, 0);
-}
-
 bool CDisplayWindow::BuildDisplayBitmap(std::uint8_t cameraType) {
     m_FrameWidth = cameraType == 1 ? 640 : 720;
     m_FrameOffset = cameraType == 1 ? 0 : 40;

@@ -7,34 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/dib.h"
 #include "platform/geometry.h"
 
 namespace vistaro {
-
-// A 24-bit device-independent bitmap: B G R, rows bottom-up, stride 3 * width rounded up to
-// four bytes, with its resolution in pixels per metre.
-struct Dib {
-    int width = 0;
-    int height = 0;
-    int xPixelsPerMeter = 0;
-    int yPixelsPerMeter = 0;
-    std::vector<std::uint8_t> bits;
-
-    bool Empty() const { return bits.empty(); }
-    int Stride() const { return (3 * width + 3) & ~3; }
-    void Create(int w, int h, int xPpm, int yPpm);
-    // The pixel at (x, y) counted from the top-left corner, as a device context sees it.
-    const std::uint8_t* At(int x, int y) const {
-        return bits.data() + static_cast<std::size_t>(height - 1 - y) * Stride() + 3 * x;
-    }
-};
-
-// A painted picture: top-down, one 0xFFRRGGBB word per pixel.
-struct PaintedImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
 
 class CDisplayWindow {
 public:
