@@ -58,6 +58,9 @@ public:
     void AnswerFileSave(std::optional<std::string> path);
     void SetScreenSize(Size size) { screen_ = size; }
     void SetClipboardFails(bool fails) { clipboardFails_ = fails; }
+    // The clipboard is held by another program: the check before a picture fails (copying
+    // fails only with SetClipboardFails).
+    void SetClipboardBusy(bool busy) { clipboardBusy_ = busy; }
 
     // --- the event loop ---
     // Queues a message for the event loop (as a window message posted from outside).
@@ -94,6 +97,7 @@ public:
     bool IsWindowVisible(const Dialog& dialog) override;
     void Invalidate(Dialog& dialog, bool erase) override;
     void UpdateWindow(Dialog& dialog) override;
+    bool ClipboardAvailable() override { return !clipboardBusy_; }
     bool SetClipboardImage(const ClipboardImage& image) override;
     std::optional<std::string> FileSaveDialog(Dialog* owner, const FileSaveRequest& request) override;
     [[noreturn]] void ExitProcess(int code) override;
@@ -113,6 +117,7 @@ private:
     VirtualClock& clock_;
     Size screen_{1280, 1024};
     bool clipboardFails_ = false;
+    bool clipboardBusy_ = false;
     std::vector<Timer> timers_;
     std::deque<std::function<void()>> posted_;
     std::deque<ScriptedBox> boxAnswers_;

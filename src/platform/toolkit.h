@@ -100,6 +100,8 @@ public:
     virtual void Invalidate(Dialog& dialog, bool erase) = 0;
     virtual void UpdateWindow(Dialog& dialog) = 0;
 
+    // Whether the clipboard can take a picture now (another program may hold it).
+    virtual bool ClipboardAvailable() = 0;
     // Puts a picture on the clipboard. False when the clipboard could not take it.
     virtual bool SetClipboardImage(const ClipboardImage& image) = 0;
     // The file-save dialog: the chosen path, or nothing when the operator cancelled.

@@ -10,6 +10,10 @@ bool CDisplayWindow::BuildDisplayBitmap(std::uint8_t cameraType) {
 }
 
 void CDisplayWindow::Paint(PaintedImage& out) const {
+    if (m_ShowingReview) {
+        out = m_Review;
+        return;
+    }
     if (!HasBitmap() || m_PaintWidth <= 0 || m_PaintHeight <= 0) return;
     const int w = m_PaintWidth;
     const int h = m_PaintHeight;

@@ -23,7 +23,12 @@ public:
 
     // Renders the window's content, m_PaintWidth x m_PaintHeight pixels. Parts of the painted
     // area that fall outside the frame are black. Without a bitmap nothing is painted.
+    // While a picture is under review it is painted instead of the live frame.
     void Paint(PaintedImage& out) const;
+    void ClearReview() {
+        m_ShowingReview = false;
+        m_Review = {};
+    }
 
     // Frames grabbed into the bitmap so far; 0 while it still holds the black of its creation.
     std::uint64_t m_FramesShown = 0;
@@ -39,6 +44,10 @@ public:
     // 1: turned 90 degrees clockwise; 2: turned 90 degrees counter-clockwise, cut exactly as
     // the still of that rotation is cut; anything else: unturned.
     int m_Rotated = 0;
+
+    // The picture under review, as the colour correction last painted it.
+    PaintedImage m_Review;
+    bool m_ShowingReview = false;
 };
 
 }  // namespace vistaro

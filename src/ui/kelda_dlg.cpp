@@ -3,6 +3,12 @@
 #include "resources/main_dialog.h"
 
 namespace vistaro {
+namespace {
+
+// A command no control carries: a host asks for the whole window to be painted again.
+constexpr int kRedrawWindow = 1021;
+
+}  // namespace
 
 CKeldaDlg::CKeldaDlg(const StationPorts& ports)
     : Dialog(kMainDialogTemplate, ports.toolkit),
@@ -12,7 +18,26 @@ CKeldaDlg::CKeldaDlg(const StationPorts& ports)
       host_(ports.host) {
     Bind(IDC_PREVIEW_NO, [this] { OnPreviewChoice(); });
     Bind(IDC_PREVIEW_YES, [this] { OnPreviewChoice(); });
+    Bind(IDC_CAPTURE, [this] { OnCapture(); });
+    Bind(IDC_SAVE, [this] { OnSave(); });
+    Bind(IDC_DONT_SAVE, [this] { OnDontSave(); });
+    Bind(IDC_COLOR_DEFAULT, [this] { OnColorDefault(); });
+    Bind(kRedrawWindow, [this] {
+        toolkit().Invalidate(*this, true);
+        toolkit().UpdateWindow(*this);
+    });
+    // 1015, 1016, 1017 and 1054 are accepted from hosts and do nothing, like every other
+    // identifier without a handler; 1044 ("Adjust") has no sheet to open yet.
     BindHeadControls();
+    if (host_ != nullptr)
+        host_->SetHandler([this](HostId host, std::uint32_t message, std::int64_t wParam,
+                                 std::int64_t lParam) {
+            return OnHostMessage(host, message, wParam, lParam);
+        });
+}
+
+CKeldaDlg::~CKeldaDlg() {
+    if (host_ != nullptr) host_->SetHandler({});
 }
 
 void CKeldaDlg::DoDataExchange(DataExchange& exchange) {

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "camera/camera_link.h"
+#include "imaging/imaging.h"
 #include "platform/clock.h"
 #include "platform/host_channel.h"
 #include "platform/registry.h"
@@ -29,6 +32,7 @@ struct StationPorts {
 class CKeldaDlg : public Dialog, public SettingsRecord {
 public:
     explicit CKeldaDlg(const StationPorts& ports);
+    ~CKeldaDlg() override;
 
     // Settings for m_CameraType: loaded once at start-up, saved at close and on the host's hide.
     void LoadSettings();
@@ -76,8 +80,67 @@ public:
 
     CDisplayWindow m_Display;
     bool m_BuildPreview = false;
-    HostId m_HostWnd = kNoHost;  // the registered host application
     Dib m_StillDib;  // the still frame, with the resolution the delivered picture carries
+
+    // --- taking a picture: src/ui ---
+    // "&CAPTURE": the head and the transfer prepared for a live or a flash picture, one frame
+    // grabbed into the still bitmap, finished, then delivered at once or put up for review.
+    void OnCapture();
+    // One frame into m_StillDib; the link's status.
+    CamStatus GrabStill();
+    // Finishing, then delivery or review.
+    void ProcessStill();
+    // "Save" and "Don't Save" of a picture under review; nothing when none is.
+    void OnSave();
+    void OnDontSave();
+    // The colour sliders and "Default" during review.
+    void OnVScroll(int id, int code, int position) override;
+    void OnColorDefault();
+
+    // How the last capture ended, for callers that take one picture and must report it.
+    enum class CaptureOutcome : std::uint8_t {
+        None,            // no capture has ended yet
+        NoFrame,         // the camera sent no picture; nothing was delivered
+        UnderReview,     // waiting for "Save" or "Don't Save"
+        Delivered,       // written, or put on the clipboard
+        DeliveryFailed,  // the save or the copy failed (the operator was told)
+        Cancelled,       // the operator cancelled the file name
+        Dropped,         // "Don't Save"
+    };
+    CaptureOutcome m_LastCapture = CaptureOutcome::None;
+    bool UnderReview() const { return m_UnderReview; }
+
+    // --- finishing and output: src/imaging ---
+    // The pristine copy of the finished picture that colour corrections start from.
+    struct PixelCopy {
+        int width = 0;
+        int height = 0;
+        std::vector<ImgColor> values;  // row after row
+    };
+    void FinishPicture();
+    void SharpenPicture();
+    void CropPicture(int frameOffset);
+    void FinishFlashStill();
+    void ApplyColorCorrection();
+    // Saves or copies m_Picture by the capture type, then frees it. The result of the save or
+    // copy (1 or more: delivered), 0 when the operator cancelled the file name.
+    int DeliverPicture();
+
+    ImgBitmap m_Picture;
+    std::optional<PixelCopy> m_PixelCopy;
+
+    // --- the host application: src/ui ---
+    // Every message from a host, on the user-interface thread; the result is the reply.
+    std::int64_t OnHostMessage(HostId host, std::uint32_t message, std::int64_t wParam,
+                               std::int64_t lParam);
+    std::int64_t OnHostRegister(HostId host, std::int64_t handle);
+    std::int64_t OnHostHide();
+    std::int64_t OnHostShow();
+    // WM_PICTUREREADY to the registered host, when there is one.
+    void NotifyPictureReady();
+
+    HostId m_HostWnd = kNoHost;       // the connection of the registered host application
+    std::int64_t m_HostHandle = 0;    // the host's own handle, as it registered
 
     // --- camera head: src/head ---
     // The head protocol: one camera-link call each; no caller looks at the link's status.
@@ -148,6 +211,16 @@ private:
 
 protected:
     void DoDataExchange(DataExchange& exchange) override;
+
+private:
+    void FinishCapture();
+    void EndReview();
+    void ShowCorrections();
+    void StoreCorrection(int sliderId, std::int8_t value);
+    bool m_Capturing = false;
+    bool m_UnderReview = false;
+
+protected:
 
     CameraLink& link_;
     Registry& registry_;

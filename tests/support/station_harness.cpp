@@ -94,6 +94,8 @@ StationHarness::StationHarness(sim::SimOptions options)
       link(device),
       toolkit(clock),
       dlg(StationPorts{link, registry, toolkit, clock, &host}) {
+    // Host messages arrive through the event loop, as on the desktop.
+    host.SetPoster([this](std::function<void()> deliver) { toolkit.Post(std::move(deliver)); });
     device.SetRequestObserver([this](const sim::SimRequest& request) {
         traffic_.push_back(
             {clock.Now(), request, toolkit.MessageBoxes().size(), toolkit.Beeps().size()});

@@ -171,6 +171,11 @@ void QtToolkit::UpdateWindow(Dialog& dialog) {
     if (DialogWidget* widget = WidgetOf(dialog)) widget->repaint();
 }
 
+bool QtToolkit::ClipboardAvailable() {
+    // The desktop clipboard has no lock to take: it is there or it is not.
+    return QGuiApplication::clipboard() != nullptr;
+}
+
 bool QtToolkit::SetClipboardImage(const ClipboardImage& image) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard == nullptr || image.width <= 0 || image.height <= 0) return false;

@@ -43,6 +43,7 @@ public:
     bool IsWindowVisible(const Dialog& dialog) override;
     void Invalidate(Dialog& dialog, bool erase) override;
     void UpdateWindow(Dialog& dialog) override;
+    bool ClipboardAvailable() override;
     bool SetClipboardImage(const ClipboardImage& image) override;
     std::optional<std::string> FileSaveDialog(Dialog* owner, const FileSaveRequest& request) override;
     [[noreturn]] void ExitProcess(int code) override;

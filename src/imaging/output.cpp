@@ -1,0 +1,58 @@
+// Delivering a finished picture: to the clipboard (where a host application collects it), to a
+// JPG or a BMP file under the fixed name, or under a name the operator types for each picture.
+// Every failure is shown; the picture is released in every case.
+#include "imaging/enter_file_name_dlg.h"
+#include "ui/kelda_dlg.h"
+
+namespace vistaro {
+namespace {
+
+enum CaptureTarget : std::int32_t { kClipboard = 0, kJpgFile = 1, kBmpFile = 2 };
+constexpr std::int32_t kOperatorNamesFile = 1;
+
+struct FileKind {
+    CaptureTarget target;
+    const char* extension;
+    int format;
+    const char* failure;
+};
+constexpr FileKind kJpg{kJpgFile, ".JPG", kImgFormatJpeg, "Error in JPG file save"};
+constexpr FileKind kBmp{kBmpFile, ".BMP", kImgFormatBmp, "Error in BMP file save"};
+
+constexpr const char* kClipboardFailure = "The picture could not be put on the clipboard.";
+
+}  // namespace
+
+int CKeldaDlg::DeliverPicture() {
+    int result = 0;
+    if (m_CaptureType == kJpgFile || m_CaptureType == kBmpFile) {
+        const FileKind& kind = m_CaptureType == kJpgFile ? kJpg : kBmp;
+        std::string fileName;
+        if (m_SaveFileType == kOperatorNamesFile) {
+            CDialogEnterFileName ask(toolkit());
+            ask.m_nType = kind.target;
+            ask.m_strPath = m_Path;
+            ask.OnInitDialog();
+            if (toolkit().RunModal(ask, this) == IDOK)
+                fileName = m_Path + ask.m_strFileName + kind.extension;
+        } else if (kind.target == kJpgFile) {
+            fileName = m_JPGFileName;  // used as it stands, whatever its extension
+        } else {
+            fileName = WithoutExtension(m_JPGFileName) + kind.extension;
+        }
+        if (!fileName.empty()) {
+            // BMP files carry no quality: the factor is 0.
+            const int quality = kind.target == kJpgFile ? m_CompressionFactor : 0;
+            result = ImgSave(fileName, m_Picture, kind.format, 24, quality, 0);
+            if (result < 1) toolkit().MessageBox(this, kind.failure, "", MbButtons::Ok, MbIcon::None);
+        }
+    } else {
+        result = ImgCopyToClipboard(toolkit(), m_Picture, kImgClipboardEmpty);
+        if (result < 1)
+            toolkit().MessageBox(this, kClipboardFailure, "", MbButtons::Ok, MbIcon::Warning);
+    }
+    ImgFree(m_Picture);
+    return result;
+}
+
+}  // namespace vistaro

@@ -1,0 +1,182 @@
+// A host application driving the station: registration, hide and show, commands by number,
+// and the notifications when hosts come, go, hang or register again.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "resources/main_dialog.h"
+#include "support/station_harness.h"
+
+namespace vistaro {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using test::StationHarness;
+
+class HostMessages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(h.dlg.OnInitDialog());
+        h.RunFor(Millis(100));
+        host = h.host.Connect();
+    }
+    // Sends as the host does and lets the event loop deliver it; the station's answer.
+    std::int64_t Send(HostId from, std::uint32_t message, std::int64_t wParam = 0) {
+        h.host.Inject(from, message, wParam);
+        h.toolkit.RunPending();
+        const auto& received = h.host.ReceivedMessages();
+        EXPECT_TRUE(received.back().result.has_value());
+        return received.back().result.value_or(-1);
+    }
+    void CaptureDirect() {
+        h.dlg.m_PreviewCapture = 0;
+        h.dlg.UpdateData(false);
+        Send(host, WM_COMMAND, IDC_CAPTURE);
+    }
+
+    StationHarness h;
+    HostId host{};
+};
+
+TEST_F(HostMessages, RegisterKeepsTheHostAndForcesTheClipboard) {
+    h.dlg.m_CaptureType = 1;
+    EXPECT_EQ(Send(host, WM_HOSTREGISTER, 0x1234), 0);
+    EXPECT_EQ(h.dlg.m_HostWnd, host);
+    EXPECT_EQ(h.dlg.m_HostHandle, 0x1234);
+    EXPECT_EQ(h.dlg.m_CaptureType, 0);
+
+    CaptureDirect();
+    ASSERT_EQ(h.host.SentTo(host).size(), 1u);
+    const auto ready = h.host.SentTo(host)[0];
+    EXPECT_EQ(ready.message, WM_PICTUREREADY);
+    EXPECT_EQ(ready.wParam, 0);
+    EXPECT_EQ(ready.lParam, 0);
+    EXPECT_EQ(h.toolkit.Clipboard().size(), 1u);
+}
+
+TEST_F(HostMessages, HideStopsTheStreamReadsTheZoomAndSavesTheClipboardTarget) {
+    h.dlg.m_CaptureType = 1;
+    h.MarkTimeline();
+    EXPECT_EQ(Send(host, WM_HOSTHIDE), 0);
+    EXPECT_THAT(h.Timeline(),
+                ::testing::StartsWith("stream 0 · param 0 · send ReadZoomPosition · +100 ms · read "));
+    EXPECT_FALSE(h.toolkit.Window(h.dlg).visible);
+    EXPECT_EQ(h.registry.Dword("Software\\Vistaro", "Capture Type"), 0u);
+    // The preview keeps ticking while hidden.
+    EXPECT_TRUE(h.toolkit.TimerArmed(h.dlg, 1));
+
+    h.MarkTimeline();
+    EXPECT_EQ(Send(host, WM_HOSTSHOW), 0);
+    EXPECT_EQ(h.Timeline(), "wr 10 16 · stream 1");
+    EXPECT_TRUE(h.toolkit.Window(h.dlg).visible);
+}
+
+TEST_F(HostMessages, ShowWithoutHideRestartsTheStreamHarmlessly) {
+    h.dlg.m_CaptureType = 2;
+    EXPECT_EQ(Send(host, WM_HOSTSHOW), 0);
+    EXPECT_EQ(h.dlg.m_CaptureType, 0);
+    EXPECT_TRUE(h.toolkit.Window(h.dlg).visible);
+}
+
+TEST_F(HostMessages, CommandsRunTheClickHandlers) {
+    struct Case {
+        int id;
+        const char* traffic;
+    };
+    // Head-traffic identifiers that no control carries, and the accepted no-ops.
+    const Case cases[] = {
+        {1010, "send Aux8"},
+        {1013, "send FocusAuto"},
+        {1019, "send FlashDisarm"},
+        {1009, "send WhiteBalanceAuto · +250 ms · send WhiteBalanceManual · +20 ms"},
+        {1015, ""},
+        {1016, ""},
+        {1017, ""},
+        {1054, ""},
+        {1044, ""},
+        {4242, ""},
+    };
+    for (const Case& c : cases) {
+        h.MarkTimeline();
+        EXPECT_EQ(Send(host, WM_COMMAND, c.id), 0);
+        EXPECT_EQ(h.Timeline(), c.traffic) << c.id;
+    }
+    // A notification other than a click runs nothing.
+    h.MarkTimeline();
+    Send(host, WM_COMMAND, (1 << 16) | 1010);
+    EXPECT_EQ(h.Timeline(), "");
+}
+
+TEST_F(HostMessages, RadioCommandsRepeatTheSelectionWithoutChangingIt) {
+    h.dlg.m_FlashCapture = 0;
+    h.dlg.m_PreviewCapture = 0;
+    h.dlg.UpdateData(false);
+    Send(host, WM_COMMAND, IDC_FLASH_ON);
+    Send(host, WM_COMMAND, IDC_PREVIEW_YES);
+    EXPECT_EQ(h.dlg.Checked(IDC_FLASH_OFF), 1);
+    EXPECT_EQ(h.dlg.Checked(IDC_FLASH_ON), 0);
+    EXPECT_EQ(h.dlg.m_PreviewCapture, 0);
+}
+
+TEST_F(HostMessages, RedrawCommandPaintsTheWholeWindow) {
+    const int before = h.toolkit.Window(h.dlg).invalidations;
+    Send(host, WM_COMMAND, 1021);
+    EXPECT_GT(h.toolkit.Window(h.dlg).invalidations, before);
+}
+
+TEST_F(HostMessages, ReviewTellsTheHostOnlyAfterSave) {
+    Send(host, WM_HOSTREGISTER, 1);
+    h.dlg.m_PreviewCapture = 1;
+    h.dlg.UpdateData(false);
+    Send(host, WM_COMMAND, IDC_CAPTURE);
+    ASSERT_TRUE(h.dlg.UnderReview());
+    Send(host, WM_COMMAND, IDC_DONT_SAVE);
+    EXPECT_THAT(h.host.SentTo(host), IsEmpty());
+    Send(host, WM_COMMAND, IDC_CAPTURE);
+    Send(host, WM_COMMAND, IDC_SAVE);
+    ASSERT_EQ(h.host.SentTo(host).size(), 1u);
+    EXPECT_EQ(h.host.SentTo(host)[0].message, WM_PICTUREREADY);
+}
+
+TEST_F(HostMessages, ALaterRegistrationReplacesTheEarlierOne) {
+    const HostId second = h.host.Connect();
+    Send(host, WM_HOSTREGISTER, 1);
+    Send(second, WM_HOSTREGISTER, 2);
+    CaptureDirect();
+    EXPECT_THAT(h.host.SentTo(host), IsEmpty());
+    EXPECT_EQ(h.host.SentTo(second).size(), 1u);
+}
+
+TEST_F(HostMessages, AGoneOrHungHostDoesNotStopTheStation) {
+    Send(host, WM_HOSTREGISTER, 1);
+    FakeHostChannel::Answer hang;
+    hang.kind = FakeHostChannel::Answer::Kind::Hang;
+    h.host.ScriptAnswer(host, hang);
+    const Millis before = h.clock.Now();
+    CaptureDirect();
+    EXPECT_GE((h.clock.Now() - before).count(), kHostReplyTimeout.count());
+    EXPECT_EQ(h.host.SentMessages().back().reply.status, HostSendStatus::TimedOut);
+    EXPECT_TRUE(h.toolkit.TimerArmed(h.dlg, 1)) << "live again";
+
+    h.host.Disconnect(host);
+    CaptureDirect();
+    EXPECT_EQ(h.host.SentMessages().back().reply.status, HostSendStatus::Gone);
+    EXPECT_EQ(h.toolkit.Clipboard().size(), 2u);
+}
+
+TEST_F(HostMessages, NothingIsSentWithoutARegisteredHost) {
+    CaptureDirect();
+    h.dlg.OnClose();
+    EXPECT_THAT(h.host.SentMessages(), IsEmpty());
+}
+
+TEST_F(HostMessages, CloseFromTheHostRunsTheCloseRoutineAndTellsIt) {
+    Send(host, WM_HOSTREGISTER, 1);
+    EXPECT_EQ(Send(host, WM_CLOSE), 0);
+    EXPECT_FALSE(h.device.IsOpen());
+    ASSERT_EQ(h.host.SentTo(host).size(), 1u);
+    EXPECT_EQ(h.host.SentTo(host)[0].message, WM_STATIONCLOSED);
+}
+
+}  // namespace
+}  // namespace vistaro
