@@ -1,12 +1,17 @@
 // The filtering operations: resizing (nearest neighbour or a Catmull-Rom resampler) and the
-// unsharp mask. Both work on whole rows of interleaved B G R bytes, so the inner loops run over
-// plain byte arrays the compiler can vectorise.
+// unsharp mask. Both work on whole rows of interleaved B G R bytes; the vertical resampling
+// pass, which stretches every grabbed field, and the unsharp mask have SSE2 forms
+// byte-identical to the portable loops, which finish the bytes after the last whole block.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "imaging/imaging.h"
 #include "imaging/img_internal.h"
@@ -114,22 +119,75 @@ void ResampleRows(const std::uint8_t* in, int inWidth, int rows, std::uint8_t* o
     }
 }
 
+#ifdef __SSE2__
+// Sixteen bytes of an output row at a time with the very same arithmetic as the portable loop:
+// the source rows go in pairs, widened to words and interleaved, so PMADDWD forms
+// w_a * a + w_b * b as exact 32-bit sums; the arithmetic shift floors and PACKSSDW/PACKUSWB
+// clamp to 0-255. Returns the bytes it made; the caller makes the rest.
+std::size_t ColumnsSse2(const std::uint8_t* const* rows, const std::int32_t* w, int count,
+                        std::uint8_t* target, std::size_t rowBytes) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(kWeightHalf);
+    __m128i pairs[16];
+    const int pairCount = (count + 1) / 2;
+    if (pairCount > 16) return 0;  // only a strong reduction has this many taps
+    for (int k = 0; k < count; k += 2) {
+        const std::int32_t second = k + 1 < count ? w[k + 1] : 0;
+        if (w[k] < INT16_MIN || w[k] > INT16_MAX || second < INT16_MIN || second > INT16_MAX)
+            return 0;
+        pairs[k / 2] =
+            _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(second) << 16 |
+                                            (static_cast<std::uint32_t>(w[k]) & 0xFFFFu)));
+    }
+    std::size_t b = 0;
+    for (; b + 16 <= rowBytes; b += 16) {
+        __m128i s0 = half, s1 = half, s2 = half, s3 = half;
+        for (int k = 0; k < count; k += 2) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + b));
+            const __m128i c =
+                k + 1 < count ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + b))
+                              : zero;
+            const __m128i aLow = _mm_unpacklo_epi8(a, zero);
+            const __m128i aHigh = _mm_unpackhi_epi8(a, zero);
+            const __m128i cLow = _mm_unpacklo_epi8(c, zero);
+            const __m128i cHigh = _mm_unpackhi_epi8(c, zero);
+            const __m128i weights = pairs[k / 2];
+            s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_unpacklo_epi16(aLow, cLow), weights));
+            s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_unpackhi_epi16(aLow, cLow), weights));
+            s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_unpacklo_epi16(aHigh, cHigh), weights));
+            s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_unpackhi_epi16(aHigh, cHigh), weights));
+        }
+        const __m128i low =
+            _mm_packs_epi32(_mm_srai_epi32(s0, kWeightBits), _mm_srai_epi32(s1, kWeightBits));
+        const __m128i high =
+            _mm_packs_epi32(_mm_srai_epi32(s2, kWeightBits), _mm_srai_epi32(s3, kWeightBits));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + b), _mm_packus_epi16(low, high));
+    }
+    return b;
+}
+#endif
+
 // Resamples the columns of `in` (inHeight rows of rowBytes) to outHeight rows: each output
 // row is a weighted sum of a few whole source rows.
 void ResampleColumns(const std::uint8_t* in, std::size_t rowBytes, int inHeight, std::uint8_t* out,
                      int outHeight) {
     const Taps taps = MakeTaps(inHeight, outHeight);
-    std::vector<std::int32_t> sum(rowBytes);
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(taps.stride));
     for (int y = 0; y < outHeight; ++y) {
-        std::fill(sum.begin(), sum.end(), kWeightHalf);
         const std::int32_t* w = taps.weights.data() + static_cast<std::size_t>(y) * taps.stride;
-        for (int k = 0; k < taps.count[y]; ++k) {
-            const std::uint8_t* row = in + rowBytes * static_cast<std::size_t>(taps.first[y] + k);
-            const std::int32_t weight = w[k];
-            for (std::size_t b = 0; b < rowBytes; ++b) sum[b] += weight * row[b];
-        }
+        const int count = taps.count[y];
+        for (int k = 0; k < count; ++k)
+            rows[k] = in + rowBytes * static_cast<std::size_t>(taps.first[y] + k);
         std::uint8_t* target = out + rowBytes * static_cast<std::size_t>(y);
-        for (std::size_t b = 0; b < rowBytes; ++b) target[b] = ClampByte(sum[b] >> kWeightBits);
+        std::size_t b = 0;
+#ifdef __SSE2__
+        b = ColumnsSse2(rows.data(), w, count, target, rowBytes);
+#endif
+        for (; b < rowBytes; ++b) {
+            std::int32_t sum = kWeightHalf;
+            for (int k = 0; k < count; ++k) sum += w[k] * rows[k][b];
+            target[b] = ClampByte(sum >> kWeightBits);
+        }
     }
 }
 
@@ -201,7 +259,8 @@ int ImgResize(ImgBitmap& bitmap, int width, int height, unsigned flags) {
 
 namespace {
 
-// Strengths beyond this sharpen ten times the difference already; more only saturates.
+// Strengths beyond this sharpen ten times the difference already; more only saturates. It also
+// keeps (16 * value - blur) * strength inside 16-bit by 16-bit products.
 constexpr int kMaxStrength = 10000;
 
 // Horizontal pass of the 5 x 5 binomial blur (1 4 6 4 1 in each direction, sigma about 1): the
@@ -220,20 +279,94 @@ void BlurRow(const std::uint8_t* s, int width, std::uint16_t* h) {
     edge(0);
     edge(1);
     const std::size_t end = static_cast<std::size_t>(width - 2) * 3;
-    for (std::size_t b = 6; b < end; ++b)
+    std::size_t b = 6;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const auto load = [&](std::size_t at8) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + at8)), zero);
+    };
+    for (; b + 8 <= end; b += 8) {
+        const __m128i centre = load(b);
+        const __m128i near = _mm_add_epi16(load(b - 3), load(b + 3));
+        const __m128i sum = _mm_add_epi16(
+            _mm_add_epi16(load(b - 6), load(b + 6)),
+            _mm_add_epi16(_mm_slli_epi16(near, 2),
+                          _mm_add_epi16(_mm_slli_epi16(centre, 2), _mm_slli_epi16(centre, 1))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(h + b), sum);
+    }
+#endif
+    for (; b < end; ++b)
         h[b] =
             static_cast<std::uint16_t>(s[b - 6] + 4 * (s[b - 3] + s[b + 3]) + 6 * s[b] + s[b + 6]);
     edge(width - 2);
     edge(width - 1);
 }
 
+// One sharpened value; the arithmetic the SSE2 form reproduces exactly. `blur` is the 5 x 5 sum
+// (256 times the blurred value), taken to sixteenths of a level so the difference fits 16 bits.
+inline std::uint8_t Sharpened(std::uint8_t value, std::uint32_t blur, std::int32_t amount) {
+    const std::int32_t difference = 16 * value - static_cast<std::int32_t>((blur + 8) >> 4);
+    const std::int32_t scaled = difference * amount;  // 16000 times the change
+    const std::int32_t change = ((scaled < 0 ? -scaled : scaled) + 8000) / 16000;
+    return ClampByte(value + (scaled < 0 ? -change : change));
+}
+
+#ifdef __SSE2__
+// Eight values of a row at a time. The product's magnitude is divided by 16000 as a shift by 7
+// and a division by 125 in single precision: the quotient of a whole number below 2^19 by 125
+// has a fraction of at least 0.004 from the next whole number after the + 0.5, far more than
+// the float rounding (under 0.0005), so truncation gives the exact integer quotient.
+std::size_t SharpenSse2(std::uint8_t* p, const std::uint16_t* const r[5], std::int32_t amount,
+                        std::size_t rowBytes) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i eight = _mm_set1_epi16(8);
+    const __m128i weight = _mm_set1_epi16(static_cast<std::int16_t>(amount));
+    const __m128i roundHalf = _mm_set1_epi32(8000);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 perHundredTwentyFive = _mm_set1_ps(1.0f / 125.0f);
+    const auto load = [](const std::uint16_t* row) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    };
+    // |product| / 16000, rounded half up, with the product's sign.
+    const auto change = [&](__m128i product) {
+        const __m128i sign = _mm_srai_epi32(product, 31);
+        const __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(product, sign), sign);
+        const __m128i eighths = _mm_srli_epi32(_mm_add_epi32(magnitude, roundHalf), 7);
+        const __m128i quotient = _mm_cvttps_epi32(
+            _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(eighths), half), perHundredTwentyFive));
+        return _mm_sub_epi32(_mm_xor_si128(quotient, sign), sign);
+    };
+    std::size_t b = 0;
+    for (; b + 8 <= rowBytes; b += 8) {
+        const __m128i centre = load(r[2] + b);
+        // At most 256 * 255: exact in unsigned 16-bit lanes.
+        const __m128i blur = _mm_add_epi16(
+            _mm_add_epi16(load(r[0] + b), load(r[4] + b)),
+            _mm_add_epi16(_mm_slli_epi16(_mm_add_epi16(load(r[1] + b), load(r[3] + b)), 2),
+                          _mm_add_epi16(_mm_slli_epi16(centre, 2), _mm_slli_epi16(centre, 1))));
+        const __m128i value =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + b)), zero);
+        const __m128i difference =
+            _mm_sub_epi16(_mm_slli_epi16(value, 4), _mm_srli_epi16(_mm_add_epi16(blur, eight), 4));
+        const __m128i low = _mm_mullo_epi16(difference, weight);
+        const __m128i high = _mm_mulhi_epi16(difference, weight);
+        const __m128i changes = _mm_packs_epi32(change(_mm_unpacklo_epi16(low, high)),
+                                                change(_mm_unpackhi_epi16(low, high)));
+        const __m128i result = _mm_packus_epi16(_mm_add_epi16(value, changes), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + b), result);
+    }
+    return b;
+}
+#endif
+
 }  // namespace
 
 // Unsharp mask: each value moves away from its blurred surroundings by strength / 1000 times
-// the difference, i.e. out = in + (in - blur) * strength / 1000, rounded half away from zero
-// and clamped to 0..255. The blur is the 5 x 5 binomial kernel with repeated edges, so a flat
-// picture has no difference anywhere and stays exactly as it is. Strength 0 leaves the picture
-// as it is; a negative strength is refused; above 10000 it acts as 10000.
+// the difference, out = in + (in - blur) * strength / 1000, rounded half away from zero and
+// clamped to 0..255. The blur is the 5 x 5 binomial kernel (sigma about 1) with repeated
+// edges, taken to 1/16 of a level. A flat picture has no difference anywhere and stays exactly
+// as it is. Strength 0 leaves the picture as it is; a negative strength is refused; above
+// 10000 it acts as 10000.
 int ImgSharpen(ImgBitmap& bitmap, int strength) {
     if (!Usable(bitmap)) return kImgNoBitmap;
     if (strength < 0) return kImgBadArgument;
@@ -248,24 +381,20 @@ int ImgSharpen(ImgBitmap& bitmap, int strength) {
         std::vector<std::uint16_t> across(rowBytes * static_cast<std::size_t>(height));
         for (int y = 0; y < height; ++y)
             BlurRow(bitmap.Row(y), width, across.data() + rowBytes * y);
-        constexpr std::int32_t kDivisor = 256 * 1000;  // blur weights times the per-mille amount
         for (int y = 0; y < height; ++y) {
-            const auto row = [&](int r) {
-                return across.data() +
-                       rowBytes * static_cast<std::size_t>(std::clamp(r, 0, height - 1));
-            };
-            const std::uint16_t* r0 = row(y - 2);
-            const std::uint16_t* r1 = row(y - 1);
-            const std::uint16_t* r2 = row(y);
-            const std::uint16_t* r3 = row(y + 1);
-            const std::uint16_t* r4 = row(y + 2);
+            const std::uint16_t* r[5];
+            for (int k = 0; k < 5; ++k)
+                r[k] = across.data() +
+                       rowBytes * static_cast<std::size_t>(std::clamp(y - 2 + k, 0, height - 1));
             std::uint8_t* p = bitmap.Row(y);
-            for (std::size_t b = 0; b < rowBytes; ++b) {
-                const std::int32_t blur = r0[b] + 4 * (r1[b] + r3[b]) + 6 * r2[b] + r4[b];
-                const std::int32_t scaled = (256 * p[b] - blur) * amount;
-                const std::int32_t change =
-                    (scaled >= 0 ? scaled + kDivisor / 2 : scaled - kDivisor / 2) / kDivisor;
-                p[b] = ClampByte(p[b] + change);
+            std::size_t b = 0;
+#ifdef __SSE2__
+            b = SharpenSse2(p, r, amount, rowBytes);
+#endif
+            for (; b < rowBytes; ++b) {
+                const std::uint32_t blur =
+                    r[0][b] + 4u * (r[1][b] + r[3][b]) + 6u * r[2][b] + r[4][b];
+                p[b] = Sharpened(p[b], blur, amount);
             }
         }
         return int{kImgSuccess};

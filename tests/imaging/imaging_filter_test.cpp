@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -93,6 +94,83 @@ TEST(ImgResize, ResamplingAHorizontalRampShrinksAndGrowsAlongTheLine) {
     }
 }
 
+// Catmull-Rom in double precision, one axis at a time, edge pixels repeated: what the fixed-point
+// resampler must agree with to within its rounding.
+std::vector<double> ReferenceAxis(const std::vector<double>& in, int out) {
+    const int n = static_cast<int>(in.size());
+    const double scale = static_cast<double>(n) / out;
+    const double spread = std::max(scale, 1.0);
+    const auto kernel = [](double x) {
+        x = std::abs(x);
+        return x < 1   ? 1.5 * x * x * x - 2.5 * x * x + 1
+               : x < 2 ? -0.5 * x * x * x + 2.5 * x * x - 4 * x + 2
+                       : 0.0;
+    };
+    std::vector<double> result(static_cast<std::size_t>(out));
+    for (int i = 0; i < out; ++i) {
+        const double center = (i + 0.5) * scale - 0.5;
+        double sum = 0, weights = 0;
+        for (int j = static_cast<int>(center - 2 * spread) - 1; j <= center + 2 * spread + 1; ++j) {
+            const double w = kernel((j - center) / spread);
+            sum += w * in[std::clamp(j, 0, n - 1)];
+            weights += w;
+        }
+        result[i] = sum / weights;
+    }
+    return result;
+}
+
+// Red of a resampled picture, computed across then down like the resampler.
+std::vector<std::vector<double>> ReferenceResample(const ImgBitmap& bitmap, int width, int height) {
+    std::vector<std::vector<double>> across;
+    for (int y = 0; y < bitmap.height; ++y) {
+        std::vector<double> row;
+        for (int x = 0; x < bitmap.width; ++x) row.push_back(ImgRed(ImgGetPixel(bitmap, y, x)));
+        across.push_back(width == bitmap.width ? row : ReferenceAxis(row, width));
+        if (width != bitmap.width)  // the resampler keeps whole levels between its passes
+            for (double& v : across.back()) v = std::clamp(std::round(v), 0.0, 255.0);
+    }
+    std::vector<std::vector<double>> out(static_cast<std::size_t>(height),
+                                         std::vector<double>(static_cast<std::size_t>(width)));
+    for (int x = 0; x < width; ++x) {
+        std::vector<double> column;
+        for (int y = 0; y < bitmap.height; ++y) column.push_back(across[y][x]);
+        const auto down = height == bitmap.height ? column : ReferenceAxis(column, height);
+        for (int y = 0; y < height; ++y) out[y][x] = std::clamp(down[y], 0.0, 255.0);
+    }
+    return out;
+}
+
+// Noise exercises every weight, the clamped edges, and (37 pixels: 111 bytes a row) the bytes
+// after the last whole block of a row.
+TEST(ImgResize, ResamplingAgreesWithCatmullRomComputedExactly) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{37, 50}, Case{37, 9}, Case{80, 23}, Case{15, 23}, Case{60, 61}}) {
+        unsigned state = 99;
+        ImgBitmap bitmap = MakeBitmap(37, 23, [&](int, int) {
+            state = state * 1103515245u + 12345u;
+            return ImgRgb(Byte(static_cast<int>(state >> 16)), 0, 0);
+        });
+        const auto expected = ReferenceResample(bitmap, c.width, c.height);
+        ASSERT_EQ(ImgResize(bitmap, c.width, c.height, kImgResizeResample), kImgSuccess);
+        int exact = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const double want = expected[y][x];
+                const int got = ImgRed(ImgGetPixel(bitmap, y, x));
+                // One rounding; or with both passes a level off in between (times at most 1.25,
+                // the largest sum of weight magnitudes) plus the last rounding.
+                const double tolerance = c.width != 37 && c.height != 23 ? 1.75 : 1.0;
+                ASSERT_NEAR(got, want, tolerance)
+                    << c.width << "x" << c.height << " at " << x << "," << y;
+                exact += got == static_cast<int>(std::lround(want));
+            }
+        EXPECT_GT(exact, c.width * c.height * 95 / 100) << c.width << "x" << c.height;
+    }
+}
+
 TEST(ImgResize, NearestNeighbourTakesThePixelUnderEachCentre) {
     ImgBitmap grown = FromLetters({"AB", "CD"});
     ASSERT_EQ(ImgResize(grown, 4, 3, 0), kImgSuccess);
@@ -155,8 +233,8 @@ TEST(ImgSharpen, StrongerSettingsSharpenMeasurablyMore) {
     }
 }
 
-// The documented amount: out = in + (in - blur) * strength / 1000, with the 5 x 5 binomial
-// blur. Just right of a hard edge from 80 to 170 the blur is 36320 / 256.
+// The documented amount, worked by hand: out = in + (in - blur) * strength / 1000, with the
+// 5 x 5 binomial blur. Just right of a hard edge from 80 to 170 the blur is 36320 / 256.
 TEST(ImgSharpen, MovesAValueAwayFromItsBlurByStrengthPerMille) {
     for (const auto& [strength, expected] : {std::pair{200, 176}, {600, 187}, {900, 195}}) {
         ImgBitmap bitmap = MakeBitmap(
@@ -165,6 +243,40 @@ TEST(ImgSharpen, MovesAValueAwayFromItsBlurByStrengthPerMille) {
         EXPECT_EQ(ImgRed(ImgGetPixel(bitmap, 4, 8)), expected) << strength;
         EXPECT_EQ(ImgRed(ImgGetPixel(bitmap, 4, 7)), 250 - expected) << strength;  // mirrored
         EXPECT_EQ(ImgRed(ImgGetPixel(bitmap, 4, 0)), 80) << strength;  // far from the edge
+    }
+}
+
+// The documented amount on noise, for every value of rows whose width (37 pixels, 111 bytes)
+// leaves bytes after the last whole block, up to strengths that clamp most values.
+TEST(ImgSharpen, AgreesWithTheDocumentedFormulaEverywhere) {
+    unsigned state = 7;
+    const ImgBitmap noise = MakeBitmap(37, 9, [&](int, int) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<ImgColor>(state >> 8) & 0xFFFFFFu;
+    });
+    for (const int strength : {1, 200, 600, 900, 10000, 50000}) {
+        ImgBitmap bitmap = noise;
+        ASSERT_EQ(ImgSharpen(bitmap, strength), kImgSuccess);
+        const double amount = std::min(strength, 10000) / 1000.0;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 37; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const auto at = [&](int xx, int yy) {
+                        return noise.Row(std::clamp(yy, 0, 8))[3 * std::clamp(xx, 0, 36) + c];
+                    };
+                    const int binomial[5] = {1, 4, 6, 4, 1};
+                    int sum = 0;
+                    for (int dy = -2; dy <= 2; ++dy)
+                        for (int dx = -2; dx <= 2; ++dx)
+                            sum += binomial[dy + 2] * binomial[dx + 2] * at(x + dx, y + dy);
+                    const double blur = std::floor(sum / 16.0 + 0.5) / 16.0;  // to 1/16 level
+                    const double change = (at(x, y) - blur) * amount;
+                    const double rounded =
+                        change < 0 ? -std::floor(-change + 0.5) : std::floor(change + 0.5);
+                    const int expected = std::clamp(static_cast<int>(at(x, y) + rounded), 0, 255);
+                    ASSERT_EQ(bitmap.Row(y)[3 * x + c], expected)
+                        << strength << " at " << x << "," << y << " channel " << c;
+                }
     }
 }
 
