@@ -28,7 +28,9 @@ int CKeldaDlg::DeliverPicture() {
     if (m_CaptureType == kJpgFile || m_CaptureType == kBmpFile) {
         const FileKind& kind = m_CaptureType == kJpgFile ? kJpg : kBmp;
         std::string fileName;
-        if (m_SaveFileType == kOperatorNamesFile) {
+        if (!m_DeliveryFileOverride.empty()) {
+            fileName = m_DeliveryFileOverride;
+        } else if (m_SaveFileType == kOperatorNamesFile) {
             CDialogEnterFileName ask(toolkit());
             ask.m_nType = kind.target;
             ask.m_strPath = m_Path;

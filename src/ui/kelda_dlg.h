@@ -128,6 +128,9 @@ public:
 
     ImgBitmap m_Picture;
     std::optional<PixelCopy> m_PixelCopy;
+    // When set, a file delivery writes exactly this file in place of the fixed name (or its BMP
+    // sibling) and asks for no name: the one-picture mode of the program names its output.
+    std::string m_DeliveryFileOverride;
 
     // --- the host application: src/ui ---
     // Every message from a host, on the user-interface thread; the result is the reply.

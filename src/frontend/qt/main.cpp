@@ -1,8 +1,10 @@
 // vistaro: the capture station on the desktop.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +39,29 @@ struct Options {
     std::string simMount = "side";
     std::string registry;
     std::string screenshot;
+    std::string captureTo;
 };
+
+// Exit codes of the one-picture mode beyond the start-up's 1 (no device) and 2 (no head).
+constexpr int kExitNoPicture = 3;
+constexpr int kExitDeliveryFailed = 4;
+// How long the one-picture mode waits for the first live frame.
+constexpr int kFirstFrameTimeoutMs = 15000;
+
+bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
+    if (text.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+// The capture type a --capture-to file asks for: 1 JPG, 2 BMP, 0 neither.
+int CaptureTypeOf(const std::string& file) {
+    if (EndsWithNoCase(file, ".jpg") || EndsWithNoCase(file, ".jpeg")) return 1;
+    if (EndsWithNoCase(file, ".bmp")) return 2;
+    return 0;
+}
 
 std::string Indented(const std::string& text, const std::string& indent) {
     std::string out;
@@ -67,7 +91,14 @@ void PrintHelp() {
         "  --registry FILE       the settings hive (default: $VISTARO_REGISTRY, else\n"
         "                        $XDG_CONFIG_HOME/vistaro/registry.reg)\n"
         "  --screenshot FILE     once the first live frame is shown, save the window as PNG\n"
-        "  --help                show this help\n",
+        "  --capture-to FILE     take one picture with the saved settings' flash choice, write it\n"
+        "                        to FILE (.jpg/.jpeg: JPEG, .bmp: BMP), close and exit; needs no\n"
+        "                        display. Message boxes go to standard error.\n"
+        "  --help                show this help\n"
+        "\n"
+        "Exit status: 0 done; 1 the capture device could not be started; 2 no camera head\n"
+        "answered; 3 (--capture-to) no picture came from the camera; 4 (--capture-to) the\n"
+        "picture could not be written; 64 bad options.\n",
         Indented(vistaro::sim::FaultPlan::Help(), "    ").c_str());
 }
 
@@ -112,6 +143,11 @@ Options ParseOptions(int argc, char** argv) {
             options.registry = value(i, "--registry");
         } else if (is("--screenshot")) {
             options.screenshot = value(i, "--screenshot");
+        } else if (is("--capture-to")) {
+            options.captureTo = value(i, "--capture-to");
+            if (CaptureTypeOf(options.captureTo) == 0)
+                UsageError("--capture-to: '" + options.captureTo +
+                           "' must end in .jpg, .jpeg or .bmp (the format follows the name)");
         } else if (arg.rfind("-platform", 0) == 0 || arg.rfind("--platform", 0) == 0) {
             ++i;  // Qt's own option, handled by QApplication
         } else {
@@ -140,14 +176,70 @@ vistaro::sim::SimOptions SimulatorOptions(const Options& options) {
     return sim;
 }
 
+// Qt's offscreen platform and a session without a runtime folder each say so on standard
+// error; in the one-picture mode that is noise around the lines a caller reads.
+void QuietQtNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    (void)context;
+    if (message.contains(QLatin1String("propagateSizeHints")) ||
+        message.contains(QLatin1String("XDG_RUNTIME_DIR not set")))
+        return;
+    const char* kind = type == QtWarningMsg ? "warning: " : type >= QtCriticalMsg ? "error: " : "";
+    std::fprintf(stderr, "vistaro: %s%s\n", kind, message.toLocal8Bit().constData());
+}
+
+// One picture through the normal capture flow, delivered straight to `file`. The settings of
+// this run are put back before the close routine saves them: the forced target and review
+// choice are this mode's, not the operator's.
+int TakeOnePicture(vistaro::CKeldaDlg& dlg, const std::string& file) {
+    using Outcome = vistaro::CKeldaDlg::CaptureOutcome;
+    if (dlg.m_Display.m_FramesShown == 0) {
+        std::fprintf(stderr, "vistaro: no live picture came from the camera\n");
+        return kExitNoPicture;
+    }
+    const auto captureType = dlg.m_CaptureType;
+    const auto previewCapture = dlg.m_PreviewCapture;
+    dlg.m_CaptureType = CaptureTypeOf(file);
+    dlg.m_DeliveryFileOverride = file;
+    dlg.m_PreviewCapture = 0;
+    dlg.UpdateData(false);
+
+    dlg.OnCapture();
+
+    dlg.m_DeliveryFileOverride.clear();
+    dlg.m_CaptureType = captureType;
+    dlg.m_PreviewCapture = previewCapture;
+    dlg.UpdateData(false);
+    switch (dlg.m_LastCapture) {
+        case Outcome::Delivered:
+            std::printf("%s\n", file.c_str());
+            return 0;
+        case Outcome::NoFrame:
+            return kExitNoPicture;
+        default:
+            std::fprintf(stderr, "vistaro: the picture could not be written to %s\n", file.c_str());
+            return kExitDeliveryFailed;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
-    // Window placement and the topmost state need X11; Wayland forbids both.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") != nullptr)
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const bool unattended = !options.captureTo.empty();
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    // Window placement and the topmost state need X11; Wayland forbids both. One picture
+    // needs no display at all.
+    if (!set("QT_QPA_PLATFORM")) {
+        if (set("DISPLAY"))
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+        else if (unattended && !set("WAYLAND_DISPLAY"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
 
+    if (unattended) qInstallMessageHandler(QuietQtNoise);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vistaro");
     QApplication::setWindowIcon(vistaro::qt::StationIcon());
@@ -182,6 +274,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<vistaro::StationSocket> socket = std::move(single.listen.socket);
 
     vistaro::qt::QtToolkit toolkit;
+    toolkit.SetUnattended(unattended);
     vistaro::CKeldaDlg dlg(vistaro::StationPorts{link, registry, toolkit, clock, socket.get()});
     dlg.SetPicturesFolder(vistaro::PicturesFolder());
     vistaro::qt::DialogWidget window(dlg, toolkit, &dlg.m_Display);
@@ -189,15 +282,10 @@ int main(int argc, char** argv) {
     window.AddSystemMenuItem(QString::fromUtf8(vistaro::kAboutMenuText),
                              [&dlg] { dlg.OnSysCommand(vistaro::IDM_ABOUTBOX); });
 
+    // Host messages (and a second copy's close request) are handled by the station whenever
+    // the event loop runs, modal boxes included.
     std::unique_ptr<QSocketNotifier> notifier;
     if (socket) {
-        socket->SetHandler([&dlg](vistaro::HostId, std::uint32_t message, std::int64_t,
-                                  std::int64_t) -> std::int64_t {
-            // The close request of a second copy: the whole close routine runs before the
-            // reply goes back.
-            if (message == vistaro::WM_CLOSE) dlg.OnClose();
-            return 0;
-        });
         notifier = std::make_unique<QSocketNotifier>(socket->fd(), QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [&socket] { socket->Pump(); });
     }
@@ -210,5 +298,19 @@ int main(int argc, char** argv) {
     }
     // Start-up runs once the event loop is up, as a dialog's initialisation does.
     QTimer::singleShot(0, [&dlg] { dlg.OnInitDialog(); });
-    return app.exec();
+    if (!unattended) return app.exec();
+
+    int exitCode = 0;
+    QTimer waitForFrame;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&waitForFrame, &QTimer::timeout, [&] {
+        if (dlg.m_Display.m_FramesShown == 0 && waited.elapsed() < kFirstFrameTimeoutMs) return;
+        waitForFrame.stop();
+        exitCode = TakeOnePicture(dlg, options.captureTo);
+        dlg.OnClose();  // ends the event loop
+    });
+    waitForFrame.start(20);
+    app.exec();
+    return exitCode;
 }

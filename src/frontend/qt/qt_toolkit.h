@@ -21,6 +21,10 @@ public:
     QtToolkit();
     ~QtToolkit() override;
 
+    // Nobody is at the station: every message box is written to standard error as one line
+    // "caption: text" and answered with its default button.
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
+
     // The widget that renders `dialog`; registered by the widget itself.
     void Attach(Dialog& dialog, DialogWidget* widget);
     void Detach(Dialog& dialog);
@@ -49,6 +53,7 @@ public:
     [[noreturn]] void ExitProcess(int code) override;
 
 private:
+    bool unattended_ = false;
     std::map<std::pair<const Dialog*, int>, QTimer*> timers_;
     std::map<const Dialog*, QPointer<DialogWidget>> widgets_;
 };

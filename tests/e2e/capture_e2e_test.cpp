@@ -1,0 +1,167 @@
+// The station's main job without a display: `vistaro --capture-to FILE` starts up on the
+// simulated camera, takes one picture through the capture flow, writes it, closes and exits.
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "e2e/desktop.h"
+
+namespace vistaro::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kStation = std::string(VISTARO_BINARY_DIR) + "/vistaro";
+
+std::vector<unsigned char> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CaptureWithoutDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vistaro-capture-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "run");
+        fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // The station's exit code and what it wrote to standard error.
+    struct Run {
+        int exit = -1;
+        std::string errors;
+    };
+    Run Station(std::vector<std::string> args) {
+        std::vector<std::string> argv{kStation, "--registry", (dir_ / "registry.reg").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const fs::path errors = dir_ / "stderr.txt";
+        // The process's standard error goes to a file through the shell.
+        std::string command = "exec";
+        for (const std::string& a : argv) command += " '" + a + "'";
+        command += " 2>'" + errors.string() + "' >/dev/null";
+        Process station({"/bin/sh", "-c", command},
+                        {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+                         "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
+                         "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
+                         "ASAN_OPTIONS=detect_leaks=0"});
+        Run run;
+        run.exit = station.WaitExit(90s).value_or(-1);
+        run.errors = ReadText(errors);
+        return run;
+    }
+
+    fs::path dir_;
+};
+
+struct JpegInfo {
+    int width = 0;
+    int height = 0;
+    int densityUnit = -1;
+    int xDensity = 0;
+    int yDensity = 0;
+};
+
+// Decodes with libjpeg-turbo and reads the resolution from the JFIF header.
+JpegInfo Inspect(const std::vector<unsigned char>& jpeg) {
+    JpegInfo info;
+    tjhandle decoder = tjInitDecompress();
+    int subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(decoder, jpeg.data(), static_cast<unsigned long>(jpeg.size()),
+                            &info.width, &info.height, &subsampling, &colorspace) == 0) {
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(info.width) * info.height * 3);
+        if (tjDecompress2(decoder, jpeg.data(), static_cast<unsigned long>(jpeg.size()), rgb.data(),
+                          info.width, 0, info.height, TJPF_RGB, 0) != 0)
+            info.width = info.height = -1;
+    }
+    tjDestroy(decoder);
+    // SOI, then APP0: FF E0, length, "JFIF\0", version, units, X density, Y density.
+    if (jpeg.size() > 18 && jpeg[2] == 0xFF && jpeg[3] == 0xE0 &&
+        std::string(jpeg.begin() + 6, jpeg.begin() + 11) == std::string("JFIF\0", 5)) {
+        info.densityUnit = jpeg[13];
+        info.xDensity = jpeg[14] << 8 | jpeg[15];
+        info.yDensity = jpeg[16] << 8 | jpeg[17];
+    }
+    return info;
+}
+
+TEST_F(CaptureWithoutDisplay, AFreshStationWritesTheDefaultCropAtNinetySixDpi) {
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{}, 476, 635},                        // camera type 0
+        {{"--sim-model", "62"}, 468, 624},     // camera type 1
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir_ / "registry.reg");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--capture-to", (dir_ / "photo.jpg").string()});
+        const Run run = Station(args);
+        ASSERT_EQ(run.exit, 0) << run.errors;
+        const JpegInfo info = Inspect(ReadBytes(dir_ / "photo.jpg"));
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+        EXPECT_EQ(info.densityUnit, 1);
+        EXPECT_EQ(info.xDensity, 96);
+        EXPECT_EQ(info.yDensity, 96);
+
+        // The settings saved at the close are a normal run's: the clipboard target stays.
+        const std::string hive = ReadText(dir_ / "registry.reg");
+        EXPECT_NE(hive.find("\"Capture Type\"=dword:00000000"), std::string::npos) << hive;
+    }
+}
+
+TEST_F(CaptureWithoutDisplay, ABmpNameIsWrittenExactlyAsGiven) {
+    const Run run = Station({"--capture-to", (dir_ / "photo.bmp").string()});
+    ASSERT_EQ(run.exit, 0) << run.errors;
+    const std::vector<unsigned char> bmp = ReadBytes(dir_ / "photo.bmp");
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_FALSE(fs::exists(dir_ / "photo.BMP"));
+}
+
+TEST_F(CaptureWithoutDisplay, FailuresHaveTheirOwnExitCodesAndSayWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--capture-to", (dir_ / "photo.png").string()}, 64, "must end in .jpg, .jpeg or .bmp"},
+        {{"--sim-faults", "nodevice", "--capture-to", (dir_ / "a.jpg").string()}, 1,
+         "Error 0: Failure to start device\n"},
+        {{"--sim-model", "0", "--capture-to", (dir_ / "a.jpg").string()}, 2,
+         "Vistaro: Camera not found, Close and restart application \n"},
+        {{"--sim-faults", "unplug=1", "--capture-to", (dir_ / "a.jpg").string()}, 3,
+         "Vistaro: No picture was received from the camera.\n"},
+        {{"--capture-to", (dir_ / "missing" / "a.jpg").string()}, 4,
+         "Vistaro: Error in JPG file save\n"},
+    };
+    for (const Case& c : cases) {
+        const Run run = Station(c.args);
+        EXPECT_EQ(run.exit, c.exit) << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "a.jpg"));
+}
+
+}  // namespace
+}  // namespace vistaro::e2e
