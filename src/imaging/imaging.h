@@ -89,13 +89,17 @@ inline int ImgPutPixel(ImgBitmap& bitmap, int row, int column, ImgColor color) {
 
 // Turns the picture by `angle` hundredths of a degree, clockwise for a positive angle. With
 // kImgRotateResize the bitmap grows to hold the whole turned picture (640 x 480 turned by 9000
-// becomes 480 x 640); uncovered areas get `fill`.
+// becomes 480 x 640); uncovered areas get `fill`. Only quarter turns (multiples of 9000) are
+// taken, other angles answer kImgBadArgument; a quarter turn swaps the x and y resolution.
 int ImgRotate(ImgBitmap& bitmap, int angle, unsigned flags, ImgColor fill);
-// Exactly width x height afterwards; kImgResizeResample filters smoothly.
+// Exactly width x height afterwards; kImgResizeResample filters smoothly (Catmull-Rom),
+// otherwise each pixel takes the source pixel under its centre.
 int ImgResize(ImgBitmap& bitmap, int width, int height, unsigned flags);
 // Only the rectangle is left; it must lie inside the bitmap and not be empty.
 int ImgTrim(ImgBitmap& bitmap, int left, int top, int width, int height);
-// Unsharp mask in place; a larger strength (200 to 900 in use) sharpens more.
+// Unsharp mask in place; a larger strength (200 to 900 in use) sharpens more: each value moves
+// away from its blurred surroundings by strength / 1000 times the difference. 0 changes
+// nothing; a negative strength answers kImgBadArgument.
 int ImgSharpen(ImgBitmap& bitmap, int strength);
 
 // Writes the picture to `fileName` as JPEG (kImgFormatJpeg; `qualityFactor` as the "Compression
