@@ -164,6 +164,31 @@ TEST_F(HostMessages, AGoneOrHungHostDoesNotStopTheStation) {
     EXPECT_EQ(h.toolkit.Clipboard().size(), 2u);
 }
 
+TEST_F(HostMessages, WhileTheNameDialogIsOpenTheyAreHandledButACaptureWaits) {
+    Send(host, WM_HOSTREGISTER, 1);
+    h.dlg.m_CaptureType = 1;
+    h.dlg.m_SaveFileType = 1;
+    h.dlg.m_PreviewCapture = 0;
+    h.dlg.UpdateData(false);
+    int dialogs = 0;
+    h.toolkit.HandleModal([&](Dialog& dialog) {
+        ++dialogs;
+        // The dialog's own loop delivers what the host sends meanwhile.
+        h.host.Inject(host, WM_COMMAND, IDC_CAPTURE);
+        h.host.Inject(host, WM_HOSTSHOW);
+        h.toolkit.RunPending();
+        dialog.Click(2);  // Cancel
+    });
+    Send(host, WM_COMMAND, IDC_CAPTURE);
+
+    EXPECT_EQ(dialogs, 1) << "the nested capture is ignored";
+    const auto& received = h.host.ReceivedMessages();
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_TRUE(received[received.size() - 2].result.has_value());
+    EXPECT_EQ(h.dlg.m_CaptureType, 0) << "the show was handled inside the dialog";
+    EXPECT_EQ(h.host.SentTo(host).size(), 1u);
+}
+
 TEST_F(HostMessages, NothingIsSentWithoutARegisteredHost) {
     CaptureDirect();
     h.dlg.OnClose();
