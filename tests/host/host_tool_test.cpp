@@ -26,6 +26,7 @@ using namespace std::chrono_literals;
 using test::FakeStation;
 using test::TempDir;
 using test::ToolProcess;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -360,7 +361,8 @@ TEST_F(HostTool, RegisterPrintsEachNotificationAsItComesAndEndsWithTheStation) {
     EXPECT_EQ(tool->Wait(10s), 0) << tool->Err();
     EXPECT_EQ(tool->Out(),
               "1324 WM_PICTUREREADY\n1324 WM_PICTUREREADY\n4242 ?\n1325 WM_STATIONCLOSED\n");
-    EXPECT_EQ(tool->Err(), "");
+    EXPECT_EQ(tool->Err(), "vistaro-host: registered with the station on " + socket_ +
+                               "; waiting for its notifications\n");
     ASSERT_TRUE(station.WaitForNotified(4, 1s));
     for (const auto& [message, status] : station.notified()) {
         EXPECT_EQ(status, HostSendStatus::Replied) << message << " was not answered";
@@ -388,7 +390,8 @@ TEST_F(HostTool, RegisterWithATimeoutEndsAfterItWhileTheStationRuns) {
     station.PostNotify(WM_PICTUREREADY);
     EXPECT_EQ(tool->Wait(10s), 2);
     EXPECT_EQ(tool->Out(), "1324 WM_PICTUREREADY\n");
-    EXPECT_EQ(tool->Err(), "vistaro-host: still registered after 500 ms (--timeout); ending\n");
+    EXPECT_THAT(tool->Err(),
+                EndsWith("vistaro-host: still registered after 500 ms (--timeout); ending\n"));
 }
 
 // --- capture, as far as it goes without a desktop ---

@@ -29,8 +29,10 @@ constexpr std::string_view kUsage =
     "  register        registers as the station's host (which makes the clipboard its\n"
     "                  delivery target), then prints every notification as it comes, one line\n"
     "                  each: '1324 WM_PICTUREREADY', '1325 WM_STATIONCLOSED', 'N ?' for others.\n"
-    "                  Ends when the station closes the connection. Waits without bound unless\n"
-    "                  --timeout is given, and then ends after that long with status 2.\n"
+    "                  Says on standard error once registered; a later registration (also\n"
+    "                  by 'capture') replaces this one. Ends when the station closes the\n"
+    "                  connection. Waits without bound unless --timeout is given, and then\n"
+    "                  ends after that long with status 2.\n"
     "  hide, show      hides the station's window (it saves its settings) or shows it again.\n"
     "  press ID        clicks the control ID (1..65535), or one of the buttons by name:\n"
     "                  capture 1023, save 1029, dont-save 1028, adjust 1044.\n"
@@ -227,6 +229,10 @@ private:
         if (const int status = Ask(WM_HOSTREGISTER, context_.hostHandle); status != kExitOk) {
             return status;
         }
+        // From here on the station tells us, and nobody else: whoever started us in the
+        // background may go on (a later registration, also by `capture`, replaces this one).
+        Complain("registered with the station on " + context_.socketPath +
+                 "; waiting for its notifications");
         if (!invocation_.timeoutGiven) {
             while (client_->Pump(kPumpSlice)) {
             }
