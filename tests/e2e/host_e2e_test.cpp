@@ -1,0 +1,368 @@
+// vistaro-host on a real desktop. First against a fake station, with this test owning the
+// clipboard: how `capture` finds out when the picture is there, and what becomes of it. Then
+// the real station program on the simulated camera, driven by the tool as a host would.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QColor>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/desktop.h"
+#include "platform/host_channel.h"
+#include "support/fake_station.h"
+#include "support/temp_dir.h"
+
+namespace vistaro::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::FakeStation;
+using test::ToolProcess;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const std::string kStation = std::string(VISTARO_BINARY_DIR) + "/vistaro";
+const std::string kTool = std::string(VISTARO_BINARY_DIR) + "/tools/vistaro-host";
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// --- capture against a fake station ---
+
+// One X server and one Qt application for the whole suite: Qt allows one application per
+// process, and this one owns the clipboard the tool reads.
+class CaptureFromClipboard : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = XServer::Start().release();
+        if (server_ == nullptr) return;
+        ::setenv("DISPLAY", server_->display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        app_ = new QGuiApplication(argc_, argv_);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (app_ == nullptr) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(fs::exists(kTool)) << kTool << ": build the vistaro-host target";
+        ASSERT_FALSE(dir_.path().empty());
+        station_ = std::make_unique<FakeStation>(socket_);
+        ASSERT_TRUE(station_->ok()) << station_->error();
+    }
+
+    // What the station would put on the clipboard: a 300-dpi picture (not Qt's default of 96,
+    // so a resolution lost on the way shows).
+    static QImage Picture() {
+        QImage picture(476, 635, QImage::Format_RGB888);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(x, y, QColor(x % 256, y % 256, (x + y) % 256));
+        picture.setDotsPerMeterX(11811);
+        picture.setDotsPerMeterY(11811);
+        return picture;
+    }
+
+    // Runs the tool, serving the clipboard meanwhile; -1 when it is still running after 30 s.
+    int Tool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{kTool};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ToolProcess tool(argv,
+                         {"VISTARO_SOCKET=" + socket_, "DISPLAY=" + server_->display(),
+                          "XDG_RUNTIME_DIR=" + dir_.path(),
+                          // Under the sanitizers: Qt's caches live to the end, no leaks of ours.
+                          "ASAN_OPTIONS=detect_leaks=0"},
+                         dir_.path() + "/out", dir_.path() + "/err");
+        const std::optional<int> status =
+            tool.Wait(30s, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+        out_ = tool.Out();
+        err_ = tool.Err();
+        return status.value_or(-1);
+    }
+
+    std::vector<std::pair<std::uint32_t, std::int64_t>> Received() const {
+        std::vector<std::pair<std::uint32_t, std::int64_t>> messages;
+        for (const FakeStation::Message& m : station_->received())
+            messages.emplace_back(m.message, m.wParam);
+        return messages;
+    }
+
+    inline static int argc_ = 1;
+    inline static char name_[] = "host_e2e_test";
+    inline static char* argv_[] = {name_, nullptr};
+    inline static XServer* server_ = nullptr;
+    inline static QGuiApplication* app_ = nullptr;
+
+    test::TempDir dir_{"vistaro-host-e2e"};
+    std::string socket_ = dir_.path() + "/station.sock";
+    std::string file_ = dir_.path() + "/face.png";
+    std::unique_ptr<FakeStation> station_;
+    std::string out_;
+    std::string err_;
+};
+
+TEST_F(CaptureFromClipboard, PressesSaveOnlyWhenThePictureDoesNotComeByItself) {
+    enum class Announce { InsideThePress, AfterThePress, AfterSave };
+    struct Case {
+        const char* name;
+        Announce announce;
+        bool pressesSave;
+    };
+    const Case cases[] = {
+        // A station without review delivers during its capture sequence...
+        {"inside the press", Announce::InsideThePress, false},
+        {"after the press", Announce::AfterThePress, false},
+        // ...one with review only once Save is pressed.
+        {"after Save", Announce::AfterSave, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        station_.reset();
+        station_ = std::make_unique<FakeStation>(socket_);
+        ASSERT_TRUE(station_->ok()) << station_->error();
+        const Announce announce = c.announce;
+        station_->SetReaction([announce](const FakeStation::Message& m, FakeStation& station) {
+            if (m.message != WM_COMMAND) return std::int64_t{0};
+            if (m.wParam == 1023 && announce == Announce::InsideThePress)
+                (void)station.Notify(m.host, WM_PICTUREREADY);
+            if (m.wParam == 1023 && announce == Announce::AfterThePress)
+                station.PostNotify(WM_PICTUREREADY);
+            if (m.wParam == 1029 && announce == Announce::AfterSave)
+                (void)station.Notify(m.host, WM_PICTUREREADY);
+            return std::int64_t{0};
+        });
+        station_->Start();
+        QGuiApplication::clipboard()->setImage(Picture());
+
+        ASSERT_EQ(Tool({"--timeout", "2", "capture", "--out", file_}), 0) << err_;
+        EXPECT_EQ(err_, "");
+        const std::vector<std::pair<std::uint32_t, std::int64_t>> received = Received();
+        ASSERT_GE(received.size(), 2u);
+        // Registered first (so the station tells us and delivers to the clipboard), with our
+        // process id as the handle.
+        EXPECT_EQ(received[0].first, WM_HOSTREGISTER);
+        EXPECT_GT(received[0].second, 0);
+        if (c.pressesSave) {
+            EXPECT_THAT(received, ElementsAre(received[0], std::pair{WM_COMMAND, 1023},
+                                              std::pair{WM_COMMAND, 1029}));
+        } else {
+            EXPECT_THAT(received, ElementsAre(received[0], std::pair{WM_COMMAND, 1023}));
+        }
+
+        QImage written;
+        ASSERT_TRUE(written.load(QString::fromStdString(file_), "PNG"));
+        EXPECT_EQ(written.size(), QSize(476, 635));
+        EXPECT_EQ(written.pixelColor(300, 400), QColor(300 % 256, 400 % 256, 700 % 256));
+        // The resolution came through the X11 clipboard (as PNG, with its pHYs) and the file.
+        EXPECT_NEAR(written.dotsPerMeterX(), 11811, 1);
+        EXPECT_NEAR(written.dotsPerMeterY(), 11811, 1);
+        fs::remove(file_);
+    }
+}
+
+TEST_F(CaptureFromClipboard, WritesJpegByTheFileNameKeepingTheResolution) {
+    station_->SetReaction([](const FakeStation::Message& m, FakeStation& station) {
+        if (m.message == WM_COMMAND && m.wParam == 1023)
+            (void)station.Notify(m.host, WM_PICTUREREADY);
+        return std::int64_t{0};
+    });
+    station_->Start();
+    QGuiApplication::clipboard()->setImage(Picture());
+    const std::string jpeg = dir_.path() + "/face.JPeG";
+    ASSERT_EQ(Tool({"capture", "--out", jpeg}), 0) << err_;
+
+    QImageReader reader(QString::fromStdString(jpeg));
+    EXPECT_EQ(reader.format(), "jpeg");
+    const QImage written = reader.read();
+    EXPECT_EQ(written.size(), QSize(476, 635));
+    // JFIF keeps whole dots per inch: 300.
+    EXPECT_NEAR(written.dotsPerMeterX(), 11811, 1);
+    EXPECT_NEAR(written.dotsPerMeterY(), 11811, 1);
+}
+
+TEST_F(CaptureFromClipboard, ReplacesAnExistingFileOnlyWithACompletePicture) {
+    station_->SetReaction([](const FakeStation::Message& m, FakeStation& station) {
+        if (m.message == WM_COMMAND && m.wParam == 1023)
+            (void)station.Notify(m.host, WM_PICTUREREADY);
+        return std::int64_t{0};
+    });
+    station_->Start();
+    std::ofstream(file_) << "yesterday's picture";
+
+    // Nothing usable on the clipboard: the old file stays as it was.
+    for (const bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text on the clipboard" : "empty clipboard");
+        if (text) {
+            QGuiApplication::clipboard()->setText("not a picture");
+        } else {
+            QGuiApplication::clipboard()->clear();
+        }
+        EXPECT_EQ(Tool({"capture", "--out", file_}), 3);
+        EXPECT_EQ(err_,
+                  "vistaro-host: the station sent no picture to the clipboard (is its capture "
+                  "type a file?)\n");
+        EXPECT_EQ(ReadText(file_), "yesterday's picture");
+    }
+
+    // A folder that does not exist: nothing is written anywhere.
+    QGuiApplication::clipboard()->setImage(Picture());
+    const std::string nowhere = dir_.path() + "/no-such-folder/face.png";
+    EXPECT_EQ(Tool({"capture", "--out", nowhere}), 3);
+    EXPECT_THAT(err_, HasSubstr("vistaro-host: cannot write " + nowhere + ": "));
+
+    // A picture: the file is replaced, and no temporary file is left beside it.
+    EXPECT_EQ(Tool({"capture", "--out", file_}), 0) << err_;
+    QImage written;
+    EXPECT_TRUE(written.load(QString::fromStdString(file_), "PNG"));
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_THAT(names, ElementsAre("err", "face.png", "out", "station.sock"));
+}
+
+TEST_F(CaptureFromClipboard, EndsWhenThePictureDoesNotComeOrTheStationCloses) {
+    // A station that stays quiet after the press, also after Save.
+    station_->Start();
+    QGuiApplication::clipboard()->setImage(Picture());
+    EXPECT_EQ(Tool({"--timeout", "1", "capture", "--out", file_}), 2);
+    EXPECT_EQ(err_,
+              "vistaro-host: no picture within 1 s of pressing Capture (WM_PICTUREREADY did not "
+              "come)\n");
+    EXPECT_THAT(Received(), ElementsAre(::testing::_, std::pair{WM_COMMAND, 1023},
+                                        std::pair{WM_COMMAND, 1029}));
+    EXPECT_FALSE(fs::exists(file_));
+
+    // A station that closes after the press.
+    station_.reset();
+    station_ = std::make_unique<FakeStation>(socket_);
+    ASSERT_TRUE(station_->ok()) << station_->error();
+    station_->SetReaction([](const FakeStation::Message& m, FakeStation& station) {
+        if (m.message == WM_COMMAND && m.wParam == 1023) {
+            (void)station.Notify(m.host, WM_STATIONCLOSED);
+            station.PostShutDown();
+        }
+        return std::int64_t{0};
+    });
+    station_->Start();
+    EXPECT_EQ(Tool({"capture", "--out", file_}), 1);
+    EXPECT_EQ(err_, "vistaro-host: the station closed before it delivered the picture\n");
+    EXPECT_FALSE(fs::exists(file_));
+}
+
+// --- the real station ---
+
+class HostAndStation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_ = XServer::Start();
+        if (!server_) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(fs::exists(kTool)) << kTool << ": build the vistaro-host target";
+        ASSERT_FALSE(dir_.path().empty());
+        fs::create_directories(run_);
+        // The station's socket folder must be its user's alone.
+        fs::permissions(run_, fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    std::vector<std::string> Environment() const {
+        return {"DISPLAY=" + server_->display(), "VISTARO_SOCKET=" + run_ + "/station.sock",
+                "XDG_RUNTIME_DIR=" + run_, "QT_QPA_PLATFORM=xcb",
+                // Under the sanitizers: the desktop libraries keep caches to the end, which are
+                // no leaks of ours.
+                "ASAN_OPTIONS=detect_leaks=0"};
+    }
+    std::unique_ptr<Process> StartStation() {
+        return std::make_unique<Process>(
+            std::vector<std::string>{kStation, "--registry", hive_, "--screenshot",
+                                     dir_.path() + "/up.png"},
+            Environment());
+    }
+    std::unique_ptr<ToolProcess> StartTool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{kTool};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const std::string run = std::to_string(++runs_);
+        return std::make_unique<ToolProcess>(argv, Environment(), dir_.path() + "/out" + run,
+                                             dir_.path() + "/err" + run);
+    }
+    // Runs the tool to its end (its own --timeout bounds it; 90 s here is a stuck tool).
+    int Tool(const std::vector<std::string>& args) {
+        std::unique_ptr<ToolProcess> tool = StartTool(args);
+        const std::optional<int> status = tool->Wait(90s);
+        err_ = tool->Err();
+        return status.value_or(-1);
+    }
+
+    std::unique_ptr<XServer> server_;
+    test::TempDir dir_{"vistaro-host-e2e"};
+    std::string run_ = dir_.path() + "/run";
+    std::string hive_ = dir_.path() + "/registry.reg";
+    int runs_ = 0;
+    std::string err_;
+};
+
+TEST_F(HostAndStation, DrivesTheStationAndCollectsItsPicture) {
+    // A station that delivers to a file and reviews its pictures (the default): the host
+    // makes it deliver to the clipboard, and has to press Save.
+    std::ofstream(hive_) << "Windows Registry Editor Version 5.00\r\n\r\n"
+                            "[HKEY_CURRENT_USER\\Software\\Vistaro]\r\n"
+                            "\"Capture Type\"=dword:00000001\r\n";
+    std::unique_ptr<Process> station = StartStation();
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_.path() + "/up.png"); }, 60s))
+        << "the station did not come up";
+
+    // Hiding saves the settings, with the clipboard as the delivery target.
+    EXPECT_EQ(Tool({"hide"}), 0) << err_;
+    EXPECT_THAT(ReadText(hive_), HasSubstr("\"Capture Type\"=dword:00000000"));
+    EXPECT_EQ(Tool({"show"}), 0) << err_;
+
+    const std::string picture = dir_.path() + "/face.png";
+    ASSERT_EQ(Tool({"capture", "--out", picture}), 0) << err_;
+    QImage written;
+    ASSERT_TRUE(written.load(QString::fromStdString(picture), "PNG"));
+    // The default crop of camera model 64, at the station's 96 dots per inch, which it counts
+    // as 96 x 39.4 dots per meter: exactly that, not Qt's 3780 for a picture without any.
+    EXPECT_EQ(written.size(), QSize(476, 635));
+    EXPECT_EQ(written.dotsPerMeterX(), 3782);
+    EXPECT_EQ(written.dotsPerMeterY(), 3782);
+
+    // A host that stays registered hears of the next picture and of the station's closing.
+    std::unique_ptr<ToolProcess> host = StartTool({"register"});
+    ASSERT_TRUE(WaitFor([&] { return host->Err().find("registered") != std::string::npos; }, 30s))
+        << host->Err();
+    // Review is on: Capture, then Save.
+    EXPECT_EQ(Tool({"press", "capture"}), 0) << err_;
+    EXPECT_EQ(Tool({"press", "save"}), 0) << err_;
+    EXPECT_TRUE(WaitFor([&] { return host->Out() == "1324 WM_PICTUREREADY\n"; }, 30s))
+        << host->Out();
+
+    EXPECT_EQ(Tool({"close"}), 0) << err_;
+    EXPECT_EQ(host->Wait(30s), 0) << host->Err();
+    EXPECT_EQ(host->Out(), "1324 WM_PICTUREREADY\n1325 WM_STATIONCLOSED\n");
+    EXPECT_EQ(station->WaitExit(30s), 0);
+}
+
+}  // namespace
+}  // namespace vistaro::e2e
