@@ -127,6 +127,9 @@ void DialogWidget::Create(int id) {
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(this);
             edit->setReadOnly(t.style & kReadOnly);
+            // A text to read, not to type into: the keyboard starts in the first edit that
+            // takes typing (the name of a picture file, say), and a click still selects.
+            if (t.style & kReadOnly) edit->setFocusPolicy(Qt::ClickFocus);
             if (t.style & kPassword) edit->setEchoMode(QLineEdit::Password);
             connect(edit, &QLineEdit::textEdited, this,
                     [this, id](const QString& text) { dialog_.UserEdit(id, text.toStdString()); });
