@@ -2,6 +2,7 @@
 // with its dialog, and every failure the operator can meet.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -195,7 +196,6 @@ TEST_F(Delivery, FailedSavesAreShownAndLeaveNothingBehind) {
 }
 
 TEST_F(Delivery, AnUnwritableFolderFailsTheSaveAndKeepsTheOldPicture) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     h.dlg.m_CaptureType = 1;
     h.dlg.m_JPGFileName = folder + "Vistaro.JPG";
     EXPECT_GE(Deliver(), 1);
@@ -203,9 +203,28 @@ TEST_F(Delivery, AnUnwritableFolderFailsTheSaveAndKeepsTheOldPicture) {
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
     h.dlg.m_StillDib.Create(96, 64, 0, 0);  // a different picture
     ASSERT_GE(ImgConvertFromDib(h.dlg.m_Picture, h.dlg.m_StillDib), 1);
-    EXPECT_LT(h.dlg.DeliverPicture(), 1);
+
+    // Permissions do not bind the superuser: then the save runs in a child process that has
+    // become an ordinary user, for whom the folder is not writable either.
+    const auto saveFails = [this] {
+        return h.dlg.DeliverPicture() < 1 &&
+               h.MessageTexts() == std::vector<std::string>{"Error in JPG file save"};
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(saveFails());
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+            ::_exit(saveFails() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
     fs::permissions(dir.path(), fs::perms::owner_all);
-    EXPECT_THAT(h.MessageTexts(), ElementsAre("Error in JPG file save"));
     EXPECT_EQ(fs::file_size(folder + "Vistaro.JPG"), before);
     EXPECT_THAT(FilesIn(dir.path()), ElementsAre("Vistaro.JPG"));
 }
