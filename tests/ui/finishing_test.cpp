@@ -82,40 +82,50 @@ INSTANTIATE_TEST_SUITE_P(
                "Crop" + std::to_string(c.cropWidth) + "x" + std::to_string(c.cropHeight);
     });
 
-TEST(Finishing, TypeZeroCutsAtTheFrameOffsetAlongTheTurnedHeight) {
+// A still of the camera type's frame size, unsharpened so that its pattern survives, to be
+// filled by the test and finished.
+class Finishing : public ::testing::Test {
+protected:
+    Dib& Still(std::uint8_t cameraType, int flash, int rotation, int cropWidth, int cropHeight) {
+        dlg.m_CameraType = cameraType;
+        dlg.m_FlashCapture = flash;
+        dlg.m_RotationAngle = rotation;
+        dlg.m_CropWidth = cropWidth;
+        dlg.m_CropHeight = cropHeight;
+        dlg.m_Sharpness = -1;
+        dlg.m_StillDib.Create(cameraType == 0 ? 720 : 640, 480, 0, 0);
+        return dlg.m_StillDib;
+    }
+    void Finish() {
+        ASSERT_GE(ImgConvertFromDib(dlg.m_Picture, dlg.m_StillDib), 1);
+        dlg.FinishPicture();
+    }
+    std::uint8_t RedAt(int row, int column) const {
+        return ImgRed(ImgGetPixel(dlg.m_Picture, row, column));
+    }
+
     StationHarness h;
     CKeldaDlg& dlg = h.dlg;
-    dlg.m_CameraType = 0;
-    dlg.m_RotationAngle = 0;
-    dlg.m_CropWidth = 640;
-    dlg.m_CropHeight = 480;
-    dlg.m_Sharpness = -1;
-    dlg.m_StillDib.Create(720, 480, 0, 0);
-    FillWithPlaces(dlg.m_StillDib);
-    ASSERT_GE(ImgConvertFromDib(dlg.m_Picture, dlg.m_StillDib), 1);
-    dlg.FinishPicture();
+};
+
+TEST_F(Finishing, TypeZeroCutsAtTheFrameOffsetAlongTheTurnedHeight) {
+    FillWithPlaces(Still(0, 0, 0, 640, 480));
+    Finish();
     // Columns 40 to 679 of the frame.
     EXPECT_EQ(ImgBlue(ImgGetPixel(dlg.m_Picture, 0, 0)), 40);
     EXPECT_EQ(ImgBlue(ImgGetPixel(dlg.m_Picture, 0, 639)), 679 & 0xFF);
 }
 
-TEST(Finishing, AnUnknownRotationCountsAsNoneAndIsSavedSo) {
-    StationHarness h;
-    CKeldaDlg& dlg = h.dlg;
-    dlg.m_CameraType = 1;
-    dlg.m_RotationAngle = 3;
-    dlg.m_CropWidth = 624;
-    dlg.m_CropHeight = 468;
-    dlg.m_StillDib.Create(640, 480, 0, 0);
-    ASSERT_GE(ImgConvertFromDib(dlg.m_Picture, dlg.m_StillDib), 1);
-    dlg.FinishPicture();
+TEST_F(Finishing, AnUnknownRotationCountsAsNoneAndIsSavedSo) {
+    Still(1, 0, 3, 624, 468);
+    Finish();
     EXPECT_EQ(dlg.m_RotationAngle, 0);
     EXPECT_EQ(dlg.m_Picture.width, 624);
     EXPECT_EQ(dlg.m_Picture.height, 468);
 }
 
-// A flash frame of camera type 1: the flash lit one field. Rows of `brightParity` are white,
-// the others dark grey.
+// A flash frame of camera type 1: the flash lit one field. Rows of `brightParity` are at 250,
+// the others at `other`.
 void FillFields(Dib& dib, int brightParity, std::uint8_t other) {
     for (int y = 0; y < dib.height; ++y)
         for (int x = 0; x < dib.width; ++x) {
@@ -125,67 +135,42 @@ void FillFields(Dib& dib, int brightParity, std::uint8_t other) {
         }
 }
 
-TEST(Finishing, FlashOnTypeOneKeepsTheBrighterFieldStretched) {
-    struct Case {
-        int brightParity;
-        std::uint8_t other;
-        std::uint8_t expected;  // the level of the kept field
-        const char* what;
-    };
-    const Case cases[] = {
-        {1, 20, 250, "odd rows brighter: the odd field is kept"},
-        {0, 20, 250, "even rows brighter: the even field is kept"},
-    };
-    for (const Case& c : cases) {
-        StationHarness h;
-        CKeldaDlg& dlg = h.dlg;
-        dlg.m_CameraType = 1;
-        dlg.m_FlashCapture = 1;
-        dlg.m_RotationAngle = 0;
-        dlg.m_CropWidth = 640;
-        dlg.m_CropHeight = 480;
-        dlg.m_Sharpness = -1;
-        dlg.m_StillDib.Create(640, 480, 0, 0);
-        FillFields(dlg.m_StillDib, c.brightParity, c.other);
-        ASSERT_GE(ImgConvertFromDib(dlg.m_Picture, dlg.m_StillDib), 1);
-        dlg.FinishPicture();
-        ASSERT_EQ(dlg.m_Picture.width, 640) << c.what;
-        ASSERT_EQ(dlg.m_Picture.height, 480) << c.what;
+TEST_F(Finishing, FlashOnTypeOneKeepsTheBrighterFieldStretched) {
+    for (const int brightParity : {1, 0}) {
+        FillFields(Still(1, 1, 0, 640, 480), brightParity, 20);
+        Finish();
+        ASSERT_EQ(dlg.m_Picture.width, 640) << brightParity;
+        ASSERT_EQ(dlg.m_Picture.height, 480) << brightParity;
         int off = 0;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; x += 7)
-                if (ImgRed(ImgGetPixel(dlg.m_Picture, y, x)) != c.expected) ++off;
-        EXPECT_EQ(off, 0) << c.what;
+                if (RedAt(y, x) != 250) ++off;
+        EXPECT_EQ(off, 0) << "bright rows of parity " << brightParity;
     }
 }
 
-TEST(Finishing, EqualSamplesKeepTheEvenRows) {
-    StationHarness h;
-    CKeldaDlg& dlg = h.dlg;
-    dlg.m_CameraType = 1;
-    dlg.m_FlashCapture = 1;
-    dlg.m_RotationAngle = 0;
-    dlg.m_CropWidth = 640;
-    dlg.m_CropHeight = 480;
-    dlg.m_Sharpness = -1;
-    dlg.m_StillDib.Create(640, 480, 0, 0);
-    // Even rows 60, odd rows 90, except that the two samples at column 320 read the same.
-    FillFields(dlg.m_StillDib, 1, 60);
-    for (auto* p : {const_cast<std::uint8_t*>(dlg.m_StillDib.At(320, 100)),
-                    const_cast<std::uint8_t*>(dlg.m_StillDib.At(320, 101))})
+TEST_F(Finishing, EqualSamplesKeepTheEvenRows) {
+    // Even rows 60, odd rows 250, except that the two samples at column 320 read the same.
+    Dib& still = Still(1, 1, 0, 640, 480);
+    FillFields(still, 1, 60);
+    for (auto* p : {const_cast<std::uint8_t*>(still.At(320, 100)),
+                    const_cast<std::uint8_t*>(still.At(320, 101))})
         p[0] = p[1] = p[2] = 100;
-    ASSERT_GE(ImgConvertFromDib(dlg.m_Picture, dlg.m_StillDib), 1);
-    dlg.FinishPicture();
-    EXPECT_EQ(ImgRed(ImgGetPixel(dlg.m_Picture, 300, 10)), 60);
+    Finish();
+    EXPECT_EQ(RedAt(300, 10), 60);
 }
 
-TEST(Finishing, SharpnessOutsideItsRangeLeavesThePictureAlone) {
+TEST_F(Finishing, FlashOnTypeZeroHasNoFieldExtraction) {
+    FillFields(Still(0, 1, 0, 640, 480), 1, 20);
+    Finish();
+    EXPECT_EQ(RedAt(100, 10), 20);
+    EXPECT_EQ(RedAt(101, 10), 250);
+}
+
+TEST_F(Finishing, SharpnessOutsideItsRangeLeavesThePictureAlone) {
     for (const int sharpness : {-1, 4, 0, 3}) {
-        StationHarness h;
-        CKeldaDlg& dlg = h.dlg;
+        FillFields(Still(1, 0, 0, 640, 480), 0, 30);  // stripes: edges everywhere
         dlg.m_Sharpness = sharpness;
-        dlg.m_StillDib.Create(64, 48, 0, 0);
-        FillFields(dlg.m_StillDib, 0, 30);  // stripes: edges everywhere
         ASSERT_GE(ImgConvertFromDib(dlg.m_Picture, dlg.m_StillDib), 1);
         const ImgBitmap before = dlg.m_Picture;
         dlg.SharpenPicture();

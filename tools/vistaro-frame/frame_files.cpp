@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "imaging/imaging.h"
 
 namespace vistaro::frametool {
 
@@ -86,48 +89,18 @@ std::vector<std::uint8_t> PpmFromBottomUpBgr(const std::vector<std::uint8_t>& bg
     return out;
 }
 
-namespace {
-void Put16(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    v.push_back(static_cast<std::uint8_t>(x));
-    v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    Put16(v, x & 0xFFFFu);
-    Put16(v, x >> 16);
-}
-}  // namespace
-
 std::vector<std::uint8_t> BmpFromBottomUpBgr(const std::vector<std::uint8_t>& bgr,
                                              std::uint32_t width, std::uint32_t height) {
-    // BITMAPFILEHEADER (14 bytes) + BITMAPINFOHEADER (40 bytes); rows bottom-up, BGR, each
-    // padded to a multiple of 4 bytes: the link's picture as it is, plus padding.
-    const std::size_t stride = std::size_t{width} * 3;
-    const std::size_t padded = (stride + 3) & ~std::size_t{3};
-    const std::size_t pixels = padded * height;
-    std::vector<std::uint8_t> out;
-    out.reserve(54 + pixels);
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, static_cast<std::uint32_t>(54 + pixels));
-    Put32(out, 0);
-    Put32(out, 54);
-    Put32(out, 40);
-    Put32(out, width);
-    Put32(out, height);  // positive: bottom-up
-    Put16(out, 1);       // planes
-    Put16(out, 24);      // bits per pixel
-    Put32(out, 0);       // BI_RGB
-    Put32(out, static_cast<std::uint32_t>(pixels));
-    Put32(out, 2835);  // 72 dpi in pixels per metre
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = bgr.data() + y * stride;
-        out.insert(out.end(), row, row + stride);
-        out.insert(out.end(), padded - stride, 0);
-    }
-    return out;
+    // The station's own BMP writer takes its picture top-down; 2835 pixels per metre is 72 dpi.
+    ImgBitmap picture;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.xPixelsPerMeter = picture.yPixelsPerMeter = 2835;
+    picture.pixels.resize(picture.RowBytes() * height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        std::copy_n(bgr.data() + (height - 1 - y) * picture.RowBytes(), picture.RowBytes(),
+                    picture.Row(static_cast<int>(y)));
+    return ImgEncodeBmp(picture);
 }
 
 }  // namespace vistaro::frametool
