@@ -3,6 +3,7 @@
 // the real station program on the simulated camera, driven by the tool as a host would.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QClipboard>
@@ -87,7 +88,7 @@ protected:
     }
 
     // Runs the tool, serving the clipboard meanwhile; -1 when it is still running after 30 s.
-    int Tool(const std::vector<std::string>& args) {
+    int Tool(std::vector<std::string> args) {
         std::vector<std::string> argv{kTool};
         argv.insert(argv.end(), args.begin(), args.end());
         ToolProcess tool(argv,
@@ -300,16 +301,22 @@ protected:
                                      dir_.path() + "/up.png"},
             Environment());
     }
-    std::unique_ptr<ToolProcess> StartTool(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{kTool};
+    // "--as-nobody" first runs the tool as the unprivileged user "nobody" (needs root).
+    std::unique_ptr<ToolProcess> StartTool(std::vector<std::string> args) {
+        std::vector<std::string> argv;
+        if (!args.empty() && args.front() == "--as-nobody") {
+            argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            args.erase(args.begin());
+        }
+        argv.push_back(kTool);
         argv.insert(argv.end(), args.begin(), args.end());
         const std::string run = std::to_string(++runs_);
         return std::make_unique<ToolProcess>(argv, Environment(), dir_.path() + "/out" + run,
                                              dir_.path() + "/err" + run);
     }
     // Runs the tool to its end (its own --timeout bounds it; 90 s here is a stuck tool).
-    int Tool(const std::vector<std::string>& args) {
-        std::unique_ptr<ToolProcess> tool = StartTool(args);
+    int Tool(std::vector<std::string> args) {
+        std::unique_ptr<ToolProcess> tool = StartTool(std::move(args));
         const std::optional<int> status = tool->Wait(90s);
         err_ = tool->Err();
         return status.value_or(-1);
@@ -362,6 +369,23 @@ TEST_F(HostAndStation, DrivesTheStationAndCollectsItsPicture) {
     EXPECT_EQ(host->Wait(30s), 0) << host->Err();
     EXPECT_EQ(host->Out(), "1324 WM_PICTUREREADY\n1325 WM_STATIONCLOSED\n");
     EXPECT_EQ(station->WaitExit(30s), 0);
+}
+
+TEST_F(HostAndStation, AHostOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as another user here";
+    std::ofstream(hive_) << "Windows Registry Editor Version 5.00\r\n\r\n"
+                            "[HKEY_CURRENT_USER\\Software\\Vistaro]\r\n"
+                            "\"Capture Type\"=dword:00000001\r\n";
+    std::unique_ptr<Process> station = StartStation();
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_.path() + "/up.png"); }, 60s))
+        << "the station did not come up";
+
+    // The same host, run as the unprivileged user "nobody": it cannot reach the station.
+    EXPECT_EQ(Tool({"--as-nobody", "hide"}), 1) << err_;
+    EXPECT_EQ(Tool({"close"}), 0) << err_;
+    EXPECT_EQ(station->WaitExit(30s), 0);
+    // Nothing of the hide happened: the target saved at the close is still the file.
+    EXPECT_THAT(ReadText(hive_), HasSubstr("\"Capture Type\"=dword:00000001"));
 }
 
 }  // namespace
