@@ -56,11 +56,17 @@ constexpr std::uint16_t kCameraType1Model = 62;
 constexpr std::array<std::uint16_t, SimHead::kIrisSteps> kIrisLevelQ8{
     128, 140, 153, 166, 181, 198, 215, 235, 256, 279, 304, 332, 361, 394, 429, 468, 510};
 
-// The studio lamp is warm; the flash is cold. The automatic balance and the station's lock and
-// flash gains have something to correct either way.
+// The studio lamp is warm; the automatic balance and the station's lock gains correct it. The
+// flash is colder than the lamp, as each head's sensor sees it: the station's fixed flash gains
+// for the camera type (red 150 and blue 135 on type 0, 210 and 155 on type 1, 128 being unity
+// here) bring it back to neutral, so a flash picture with the default settings is true to the
+// subject. Red and blue in 1/256 of green.
 constexpr SceneLight kLamp{256, 280, 220};
-constexpr std::uint16_t kFlashRedQ8 = 232;
-constexpr std::uint16_t kFlashBlueQ8 = 284;
+struct FlashColor {
+    std::uint16_t redQ8, blueQ8;
+};
+constexpr FlashColor kFlashSeenByType0{218, 243};  // 256 * 128 / 150, 256 * 128 / 135
+constexpr FlashColor kFlashSeenByType1{156, 211};  // 256 * 128 / 210, 256 * 128 / 155
 // The flash iris level that exposes the simulated subject right, the change per level, and
 // what the ambient light alone gives through the iris closed down for the flash.
 constexpr int kFlashLevelForSubject = 17;
@@ -331,13 +337,18 @@ SceneView SimHead::View() {
     view.chromaQ8 =
         static_cast<std::uint16_t>(std::min<int>(colorLevel_, 255) * 256 / kNeutralColorLevel);
     if (flashArmed_) {
-        // One field lit by the flash, the other only by the lamp through the closed-down iris.
+        // The camera-type-1 head exposes one field while the flash fires, the other only by
+        // the lamp through the closed-down iris: the station keeps the bright field. The other
+        // heads expose the whole frame in the flash, and the station takes it as it comes.
+        const bool typeOne = plan_.ModelAnswer() == kCameraType1Model;
+        const FlashColor flashColor = typeOne ? kFlashSeenByType1 : kFlashSeenByType0;
         view.flashFrame = true;
+        view.flashWholeFrame = !typeOne;
         view.flashOnOddLines = plan_.Has(Fault::FlashOdd);
         view.flashLight = {
             static_cast<std::uint16_t>(
                 std::max(32, 256 + (flashLevel_ - kFlashLevelForSubject) * kFlashLevelStepQ8)),
-            kFlashRedQ8, kFlashBlueQ8};
+            flashColor.redQ8, flashColor.blueQ8};
         view.light.levelQ8 = kFlashAmbientQ8;
     }
     return view;
@@ -363,7 +374,9 @@ void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32
 
     const std::int32_t oddFlash = view.flashOnOddLines ? 1 : 0;
     for (std::uint32_t y = 0; y < height; ++y) {
-        const bool flashLine = view.flashFrame && static_cast<std::int32_t>(y & 1) == oddFlash;
+        const bool flashLine =
+            view.flashFrame &&
+            (view.flashWholeFrame || static_cast<std::int32_t>(y & 1) == oddFlash);
         const SceneLight& light = flashLine ? view.flashLight : view.light;
         // Channel factors in 1/256: light level, light colour and white balance gain.
         const std::uint32_t fGreen = light.levelQ8;

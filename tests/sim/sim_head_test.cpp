@@ -283,9 +283,9 @@ TEST(SimHeadPicture, OnePushBalancesOnTheMiddleOfThePicture) {
     EXPECT_EQ(rig.device.Head().WhiteBalanceMode(), SimHead::WhiteBalance::Held);
 }
 
-TEST(SimHeadPicture, AnArmedFlashLightsOneFieldOfTheNextFrame) {
+TEST(SimHeadPicture, AnArmedFlashLightsOneFieldOfTheNextFrameOnTheTypeOneHead) {
     for (const bool odd : {false, true}) {
-        HeadRig rig(odd ? "flashodd" : "", Uniform(100, 100, 100));
+        HeadRig rig(odd ? "model=62,flashodd" : "model=62", Uniform(100, 100, 100));
         rig.device.PokeRegister(6, 1);  // streaming
         rig.Send(116);                  // flash iris level 17
         rig.Send(140);
@@ -304,6 +304,17 @@ TEST(SimHeadPicture, AnArmedFlashLightsOneFieldOfTheNextFrame) {
     rig.Send(141);
     const std::vector<std::uint8_t> frame = rig.Frame();
     EXPECT_NEAR(Measure(frame, 0).luma, Measure(frame, 1).luma, 0.5);
+}
+
+TEST(SimHeadPicture, TheOtherHeadsFlashLightsTheWholeFrame) {
+    HeadRig rig("", Uniform(100, 100, 100));
+    rig.device.PokeRegister(6, 1);  // streaming
+    const Means live = Measure(rig.Frame());
+    rig.Send(116);  // flash iris level 17
+    rig.Send(140);
+    const std::vector<std::uint8_t> flash = rig.Frame();
+    EXPECT_NEAR(Measure(flash, 0).luma, Measure(flash, 1).luma, 0.5);
+    EXPECT_GT(Measure(flash, 0).u, live.u);  // the flash is cold
 }
 
 TEST(SimHeadPicture, AnUnpoweredHeadPassesTheSceneThrough) {
