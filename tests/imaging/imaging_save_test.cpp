@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "bitmap_fixtures.h"
 #include "imaging/imaging.h"
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 namespace vistaro {
@@ -238,14 +238,14 @@ TEST(ImgSave, FailsCleanlyWhereTheFileCannotBePut) {
 }
 
 TEST(ImgSave, AnUnwritableFolderKeepsItsExistingFileUntouched) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     test::TempDir dir("vistaro-imaging");
     const std::string target = dir.path() + "/photo.jpg";
     std::ofstream(target) << "the previous picture";
     fs::permissions(dir.path(), fs::perms(0500));
-    const int result = ImgSave(target, Gradient(8, 8), kImgFormatJpeg, 24, 10, 0);
+    EXPECT_TRUE(test::AsOrdinaryUser([&] {
+        return ImgSave(target, Gradient(8, 8), kImgFormatJpeg, 24, 10, 0) == kImgFileError;
+    }));
     fs::permissions(dir.path(), fs::perms(0700));
-    EXPECT_EQ(result, kImgFileError);
     const std::string previous = "the previous picture";
     EXPECT_EQ(ReadFile(target), std::vector<std::uint8_t>(previous.begin(), previous.end()));
     EXPECT_THAT(Listing(dir.path()), ElementsAre("photo.jpg"));

@@ -2,8 +2,6 @@
 // with its dialog, and every failure the operator can meet.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include "imaging/enter_file_name_dlg.h"
 #include "resources/file_name_dialog.h"
 #include "resources/main_dialog.h"
+#include "support/ordinary_user.h"
 #include "support/station_harness.h"
 #include "support/temp_dir.h"
 
@@ -204,26 +203,10 @@ TEST_F(Delivery, AnUnwritableFolderFailsTheSaveAndKeepsTheOldPicture) {
     h.dlg.m_StillDib.Create(96, 64, 0, 0);  // a different picture
     ASSERT_GE(ImgConvertFromDib(h.dlg.m_Picture, h.dlg.m_StillDib), 1);
 
-    // Permissions do not bind the superuser: then the save runs in a child process that has
-    // become an ordinary user, for whom the folder is not writable either.
-    const auto saveFails = [this] {
+    EXPECT_TRUE(test::AsOrdinaryUser([this] {
         return h.dlg.DeliverPicture() < 1 &&
                h.MessageTexts() == std::vector<std::string>{"Error in JPG file save"};
-    };
-    if (::geteuid() != 0) {
-        EXPECT_TRUE(saveFails());
-    } else {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            constexpr uid_t kNobody = 65534;
-            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
-            ::_exit(saveFails() ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    }));
     fs::permissions(dir.path(), fs::perms::owner_all);
     EXPECT_EQ(fs::file_size(folder + "Vistaro.JPG"), before);
     EXPECT_THAT(FilesIn(dir.path()), ElementsAre("Vistaro.JPG"));
