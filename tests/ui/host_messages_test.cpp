@@ -189,6 +189,23 @@ TEST_F(HostMessages, WhileTheNameDialogIsOpenTheyAreHandledButACaptureWaits) {
     EXPECT_EQ(h.host.SentTo(host).size(), 1u);
 }
 
+TEST_F(HostMessages, WhatAHostSendsDuringTheStationsOwnSendWaitsForTheLoop) {
+    Send(host, WM_HOSTREGISTER, 1);
+    FakeHostChannel::Answer answer;
+    answer.meanwhile = {{host, WM_HOSTHIDE, 0, 0}};
+    h.host.ScriptAnswer(host, answer);
+    h.dlg.m_PreviewCapture = 0;
+    h.dlg.UpdateData(false);
+
+    h.dlg.OnCapture();  // sends picture-ready; the host hides the station meanwhile
+    ASSERT_EQ(h.host.SentTo(host).size(), 1u);
+    EXPECT_FALSE(h.host.ReceivedMessages().back().result.has_value()) << "not handled inside";
+    EXPECT_TRUE(h.toolkit.Window(h.dlg).visible);
+    h.toolkit.RunPending();
+    EXPECT_TRUE(h.host.ReceivedMessages().back().result.has_value());
+    EXPECT_FALSE(h.toolkit.Window(h.dlg).visible);
+}
+
 TEST_F(HostMessages, NothingIsSentWithoutARegisteredHost) {
     CaptureDirect();
     h.dlg.OnClose();
