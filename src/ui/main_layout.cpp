@@ -15,9 +15,6 @@ constexpr int kBitmapZoomOut = 183;
 constexpr int kBitmapBrighter = 142;
 constexpr int kBitmapDarker = 172;
 
-// The original's outer-size rule counts a 3-pixel border each side and a 19-pixel caption.
-constexpr Size kFrameAllowance{6, 25};
-
 constexpr std::array kOperatingControls{
     IDC_ZOOM_GROUP, IDC_ZOOMIN,      IDC_ZOOMOUT,   IDC_BRIGHTNESS_GROUP, IDC_IRIS,
     IDC_DARKER,     IDC_SUBJECT_DISTANCE_LABEL,     IDC_SUBJECT_DISTANCE, IDC_CAPTURE,

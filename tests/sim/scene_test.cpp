@@ -152,7 +152,7 @@ TEST_P(SyntheticFrames, SharpnessStripHasFineDetail) {
     const auto [width, height] = GetParam();
     const Bytes frame = Render(*Scene::Synthetic(), width, height);
     // Mean horizontal luma step over a box of the picture.
-    const auto detail = [&](double u0, double u1) {
+    const auto detail = [&, width = width, height = height](double u0, double u1) {
         const FramePoint a = Locate(u0, subject::kStripTopV + 0.02, width, height);
         const FramePoint b = Locate(u1, subject::kStripBottomV - 0.02, width, height);
         double sum = 0;

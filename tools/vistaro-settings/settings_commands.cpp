@@ -240,9 +240,10 @@ std::string Refusal(const ImportPlan& plan) {
 std::optional<std::size_t> HashClearPasswords(ImportPlan& plan) {
     std::size_t hashed = 0;
     for (auto& [key, value] : plan.setValues) {
+        const std::string_view keyName = key;  // clang before 16 cannot capture a binding
         const bool settingsKey =
             std::any_of(std::begin(kStationKeys), std::begin(kStationKeys) + 2,
-                        [&](std::string_view root) { return NamesEqual(key, root); });
+                        [&](std::string_view root) { return NamesEqual(keyName, root); });
         if (!settingsKey || value.type != RegType::Sz || !NamesEqual(value.name, kPasswordValue)) {
             continue;
         }
