@@ -13,6 +13,7 @@
 
 namespace vistaro {
 
+using img_detail::BottomUpPaddedRows;
 using img_detail::Guarded;
 using img_detail::kMaxSide;
 using img_detail::Usable;
@@ -208,6 +209,15 @@ int ImgTrim(ImgBitmap& bitmap, int left, int top, int width, int height) {
     });
 }
 
+std::vector<std::uint8_t> img_detail::BottomUpPaddedRows(const ImgBitmap& bitmap) {
+    const std::size_t stride = (bitmap.RowBytes() + 3) & ~std::size_t{3};
+    std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(bitmap.height), 0);
+    for (int y = 0; y < bitmap.height; ++y)
+        std::memcpy(rows.data() + static_cast<std::size_t>(bitmap.height - 1 - y) * stride,
+                    bitmap.Row(y), bitmap.RowBytes());
+    return rows;
+}
+
 // The clipboard always receives the whole picture and replaces what it held, so
 // kImgClipboardEmpty changes nothing.
 int ImgCopyToClipboard(Toolkit& toolkit, const ImgBitmap& bitmap, unsigned /*flags*/) {
@@ -218,12 +228,7 @@ int ImgCopyToClipboard(Toolkit& toolkit, const ImgBitmap& bitmap, unsigned /*fla
         image.height = bitmap.height;
         image.xPixelsPerMeter = bitmap.xPixelsPerMeter;
         image.yPixelsPerMeter = bitmap.yPixelsPerMeter;
-        const auto stride = static_cast<std::size_t>((3 * bitmap.width + 3) & ~3);
-        image.bgrBottomUp.assign(stride * static_cast<std::size_t>(bitmap.height), 0);
-        for (int y = 0; y < bitmap.height; ++y)
-            std::memcpy(
-                image.bgrBottomUp.data() + static_cast<std::size_t>(bitmap.height - 1 - y) * stride,
-                bitmap.Row(y), bitmap.RowBytes());
+        image.bgrBottomUp = BottomUpPaddedRows(bitmap);
         return toolkit.SetClipboardImage(image) ? int{kImgSuccess} : int{kImgNoClipboard};
     });
 }

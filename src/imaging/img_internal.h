@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <exception>
 #include <limits>
+#include <vector>
 
 #include "imaging/imaging.h"
 
@@ -30,5 +31,9 @@ int Guarded(int onFailure, Body&& body) noexcept {
         return onFailure;
     }
 }
+
+// The rows of a usable bitmap as a device-independent bitmap holds them: bottom-up, each padded
+// to a multiple of four bytes with zeros. The clipboard and BMP files both take this layout.
+std::vector<std::uint8_t> BottomUpPaddedRows(const ImgBitmap& bitmap);
 
 }  // namespace vistaro::img_detail

@@ -21,6 +21,7 @@
 
 namespace vistaro {
 
+using img_detail::BottomUpPaddedRows;
 using img_detail::Guarded;
 using img_detail::Usable;
 
@@ -154,11 +155,8 @@ std::vector<std::uint8_t> ImgEncodeBmp(const ImgBitmap& bitmap) {
         PutLe32(out, static_cast<std::uint32_t>(bitmap.yPixelsPerMeter));
         PutLe32(out, 0);  // colours used
         PutLe32(out, 0);  // important colours
-        const std::size_t padding = static_cast<std::size_t>(stride) - bitmap.RowBytes();
-        for (int y = bitmap.height - 1; y >= 0; --y) {
-            out.insert(out.end(), bitmap.Row(y), bitmap.Row(y) + bitmap.RowBytes());
-            out.insert(out.end(), padding, 0);
-        }
+        const std::vector<std::uint8_t> rows = BottomUpPaddedRows(bitmap);
+        out.insert(out.end(), rows.begin(), rows.end());
     } catch (const std::exception&) {
         return {};
     }
