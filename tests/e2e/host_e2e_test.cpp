@@ -87,6 +87,16 @@ protected:
         return picture;
     }
 
+    // A station that announces the picture while it handles "&CAPTURE", as one that does not
+    // review its pictures does.
+    void AnnounceEachCapture() {
+        station_->SetReaction([](const FakeStation::Message& m, FakeStation& station) {
+            if (m.message == WM_COMMAND && m.wParam == 1023)
+                (void)station.Notify(m.host, WM_PICTUREREADY);
+            return std::int64_t{0};
+        });
+    }
+
     // Runs the tool, serving the clipboard meanwhile; -1 when it is still running after 30 s.
     int Tool(std::vector<std::string> args) {
         std::vector<std::string> argv{kTool};
@@ -185,11 +195,7 @@ TEST_F(CaptureFromClipboard, PressesSaveOnlyWhenThePictureDoesNotComeByItself) {
 }
 
 TEST_F(CaptureFromClipboard, WritesJpegByTheFileNameKeepingTheResolution) {
-    station_->SetReaction([](const FakeStation::Message& m, FakeStation& station) {
-        if (m.message == WM_COMMAND && m.wParam == 1023)
-            (void)station.Notify(m.host, WM_PICTUREREADY);
-        return std::int64_t{0};
-    });
+    AnnounceEachCapture();
     station_->Start();
     QGuiApplication::clipboard()->setImage(Picture());
     const std::string jpeg = dir_.path() + "/face.JPeG";
@@ -205,11 +211,7 @@ TEST_F(CaptureFromClipboard, WritesJpegByTheFileNameKeepingTheResolution) {
 }
 
 TEST_F(CaptureFromClipboard, ReplacesAnExistingFileOnlyWithACompletePicture) {
-    station_->SetReaction([](const FakeStation::Message& m, FakeStation& station) {
-        if (m.message == WM_COMMAND && m.wParam == 1023)
-            (void)station.Notify(m.host, WM_PICTUREREADY);
-        return std::int64_t{0};
-    });
+    AnnounceEachCapture();
     station_->Start();
     std::ofstream(file_) << "yesterday's picture";
 
