@@ -212,18 +212,15 @@ private:
     void OnFlashOn();
     // --- end camera head ---
 
-protected:
-    void DoDataExchange(DataExchange& exchange) override;
-
-private:
-    void FinishCapture();
+    // Taking a picture.
     void EndReview();
     void ShowCorrections();
     void StoreCorrection(int sliderId, std::int8_t value);
-    bool m_Capturing = false;
+    bool m_Capturing = false;  // inside OnCapture: a nested capture command is ignored
     bool m_UnderReview = false;
 
 protected:
+    void DoDataExchange(DataExchange& exchange) override;
 
     CameraLink& link_;
     Registry& registry_;
