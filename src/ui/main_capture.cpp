@@ -31,6 +31,14 @@ constexpr std::uint32_t kStillBytesType1 = 921'600;
 
 constexpr const char* kNoPictureText = "No picture was received from the camera.";
 
+// What DeliverPicture's result says: 1 or more delivered, 0 the name cancelled, below 0 failed.
+CKeldaDlg::CaptureOutcome DeliveryOutcome(int delivered) {
+    using Outcome = CKeldaDlg::CaptureOutcome;
+    return delivered >= 1 ? Outcome::Delivered
+           : delivered == 0 ? Outcome::Cancelled
+                            : Outcome::DeliveryFailed;
+}
+
 }  // namespace
 
 void CKeldaDlg::OnCapture() {
@@ -125,9 +133,7 @@ void CKeldaDlg::ProcessStill() {
         StartPreview();
         NotifyPictureReady();
         m_PixelCopy.reset();
-        m_LastCapture = delivered >= 1  ? CaptureOutcome::Delivered
-                        : delivered == 0 ? CaptureOutcome::Cancelled
-                                         : CaptureOutcome::DeliveryFailed;
+        m_LastCapture = DeliveryOutcome(delivered);
         if (m_FlashCapture != 0) {
             ResumeLive(false);
             Enable(IDC_CAPTURE, true);
@@ -143,9 +149,7 @@ void CKeldaDlg::OnSave() {
     m_PixelCopy.reset();
     if (m_FlashCapture != 0) ResumeLive(false);
     const int delivered = DeliverPicture();
-    m_LastCapture = delivered >= 1  ? CaptureOutcome::Delivered
-                    : delivered == 0 ? CaptureOutcome::Cancelled
-                                     : CaptureOutcome::DeliveryFailed;
+    m_LastCapture = DeliveryOutcome(delivered);
     toolkit().Invalidate(*this, true);
     toolkit().UpdateWindow(*this);
     Show(IDC_DONT_SAVE, false);
