@@ -61,9 +61,12 @@ void PreviewTick(benchmark::State& state) {
         state.SkipWithError("the link did not open");
         return;
     }
-    for (auto [id, value] : {std::pair{CamPropFrameWidth, std::int32_t{width}}, {CamPropFrameHeight, height},
-                             {CamPropWindowWidth, width}, {CamPropWindowHeight, height},
-                             {CamPropFrameFormat, CAM_FORMAT_BGR24}, {CamPropCompressedTransfer, 1},
+    for (auto [id, value] : {std::pair{CamPropFrameWidth, std::int32_t{width}},
+                             {CamPropFrameHeight, height},
+                             {CamPropWindowWidth, width},
+                             {CamPropWindowHeight, height},
+                             {CamPropFrameFormat, CAM_FORMAT_BGR24},
+                             {CamPropCompressedTransfer, 1},
                              {CamPropStream, 1}})
         (void)link.CamSetProperty(id, value, 4);
 

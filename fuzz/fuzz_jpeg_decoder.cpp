@@ -34,17 +34,10 @@ void DecodeOne(vistaro::JpegDecoder* decoder, const std::uint8_t* data, std::siz
         return;
     }
     switch (sizing) {
-        case 1:
-            outSize = exact == 0 ? 0 : exact - 1;
-            break;
-        case 2:
-            outSize = exact + 64;
-            break;
-        case 3:
-            outSize = 0;
-            break;
-        default:
-            break;
+        case 1: outSize = exact == 0 ? 0 : exact - 1; break;
+        case 2: outSize = exact + 64; break;
+        case 3: outSize = 0; break;
+        default: break;
     }
     std::vector<std::uint8_t> out(outSize);
     const int rc = vistaro::JpegDecDecode(decoder, out.data(), out.size());

@@ -4,6 +4,7 @@ namespace vistaro {
 namespace {
 
 // ITU-T T.81 Annex K, Tables K.1 (luminance) and K.2 (chrominance), natural order.
+// clang-format off
 constexpr std::array<std::uint8_t, 64> kLuminanceK1{
     16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
     14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
@@ -19,6 +20,7 @@ constexpr std::array<std::uint8_t, 64> kZigzagToNatural{
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+// clang-format on
 
 constexpr std::array<std::uint16_t, 128> BuildQuantBase() {
     std::array<std::uint16_t, 128> base{};
@@ -32,6 +34,7 @@ constexpr std::array<std::uint16_t, 128> BuildQuantBase() {
 // Four gamma-like curves of growing lift: a straight rise over the first few inputs, then a
 // concave shape flattening towards white. Each is non-decreasing, never below its input, and
 // runs from 0 to 255.
+// clang-format off
 constexpr std::array<std::uint8_t, 256> kToneCurve1{{
       0,   3,   6,   9,  13,  14,  15,  16,  18,  21,  23,  25,  27,  29,  32,  34,
      35,  37,  39,  41,  42,  44,  46,  48,  49,  51,  52,  54,  56,  57,  59,  60,
@@ -119,6 +122,7 @@ const std::array<Resolution, 14> kResolutions{{
 const std::array<std::uint16_t, 128> kQuantBase = BuildQuantBase();
 const std::array<std::array<std::uint8_t, 256>, 4> kToneCurves{kToneCurve1, kToneCurve2,
                                                                kToneCurve3, kToneCurve4};
+// clang-format on
 
 std::uint16_t MaxResolution(std::uint16_t maxWidth, std::uint16_t maxHeight) {
     std::uint16_t mode = 0;

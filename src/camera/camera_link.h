@@ -50,9 +50,9 @@ private:
     struct Shadow {
         std::uint16_t reg1, windowLeft, windowTop, toneLift, reg48, headParam2, reg5, stream,
             compressedTransfer, jpegQuality, headCommand, reg9, frameFormat, toneCurve, reg15,
-            reg17, reg18, reg19, reg20, headParam, resolution, frameWidth, frameHeight,
-            windowWidth, windowHeight, maxResolution, maxWidth, maxHeight, reg35, reg36, reg37,
-            reg2, windowScale;
+            reg17, reg18, reg19, reg20, headParam, resolution, frameWidth, frameHeight, windowWidth,
+            windowHeight, maxResolution, maxWidth, maxHeight, reg35, reg36, reg37, reg2,
+            windowScale;
     };
     // Byte counts fixed at stream start, and what the last grab read.
     struct FrameCounts {

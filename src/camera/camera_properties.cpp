@@ -93,6 +93,7 @@ CamStatus CameraLink::GetNamed(std::uint32_t id, std::uint8_t* buffer, std::uint
     std::uint16_t word = 0;
     bool live = false;
     std::uint16_t liveRegister = 0;
+    // clang-format off
     switch (id) {
         case CamPropReg1: word = s.reg1; break;
         case CamPropWindowLeft: word = s.windowLeft; break;
@@ -145,6 +146,7 @@ CamStatus CameraLink::GetNamed(std::uint32_t id, std::uint8_t* buffer, std::uint
             if (returned != nullptr) *returned = size;
             return CAM_UNSUPPORTED;
     }
+    // clang-format on
     // A live read's outcome is not looked at: a failed request reads as 0.
     if (live) (void)CamReadRegister(liveRegister, &word);
     if (size < 2) return CAM_BUFFER_TOO_SMALL;
@@ -165,7 +167,8 @@ CamStatus CameraLink::GetText(std::uint32_t offset, bool wide, std::uint8_t* buf
 
     if (size == 0) {
         if (returned != nullptr)
-            *returned = wide ? 2 * (n + 1) : static_cast<std::uint32_t>(Utf16ToUtf8(text).size() + 1);
+            *returned =
+                wide ? 2 * (n + 1) : static_cast<std::uint32_t>(Utf16ToUtf8(text).size() + 1);
         return CAM_OK;
     }
     if (buffer == nullptr) {
@@ -289,10 +292,13 @@ CamStatus CameraLink::SetFrameOrWindowSize(std::uint32_t id, std::uint16_t value
         std::uint16_t Shadow::*bound;
         std::uint16_t reg;
     };
-    const Size size = id == CamPropFrameWidth    ? Size{&Shadow::frameWidth, &Shadow::maxWidth, reg::kFrameWidth}
-                      : id == CamPropFrameHeight ? Size{&Shadow::frameHeight, &Shadow::maxHeight, reg::kFrameHeight}
-                      : id == CamPropWindowWidth ? Size{&Shadow::windowWidth, &Shadow::maxWidth, reg::kWindowWidth}
-                                                 : Size{&Shadow::windowHeight, &Shadow::maxHeight, reg::kWindowHeight};
+    const Size size = id == CamPropFrameWidth
+                          ? Size{&Shadow::frameWidth, &Shadow::maxWidth, reg::kFrameWidth}
+                      : id == CamPropFrameHeight
+                          ? Size{&Shadow::frameHeight, &Shadow::maxHeight, reg::kFrameHeight}
+                      : id == CamPropWindowWidth
+                          ? Size{&Shadow::windowWidth, &Shadow::maxWidth, reg::kWindowWidth}
+                          : Size{&Shadow::windowHeight, &Shadow::maxHeight, reg::kWindowHeight};
     // The frame width sizes the stream's buffers and is refused outright while it runs; the
     // other three are applied and reported busy, as the device has always behaved.
     if (id == CamPropFrameWidth && StreamRunning()) return CAM_BUSY;
@@ -332,8 +338,14 @@ CamStatus CameraLink::GetRaw(std::uint32_t id, std::uint8_t* buffer, std::uint32
                              std::uint32_t* returned) {
     if (buffer == nullptr && size > 0) return CAM_ERROR;
     if (size > 0) std::memset(buffer, 0, size);
-    const std::array<std::uint8_t, kRequestHeaderBytes> request{
-        0, 0, kRequestRead, 0, 0, 0, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
+    const std::array<std::uint8_t, kRequestHeaderBytes> request{0,
+                                                                0,
+                                                                kRequestRead,
+                                                                0,
+                                                                0,
+                                                                0,
+                                                                static_cast<std::uint8_t>(id),
+                                                                static_cast<std::uint8_t>(id >> 8)};
     return ControlRequest(request, std::span<std::uint8_t>(buffer, size), returned);
 }
 

@@ -49,9 +49,7 @@ struct alignas(16) CoefficientBlock {
 
 }  // namespace
 
-void JpegDecoderDeleter::operator()(JpegDecoder* decoder) const {
-    delete decoder;
-}
+void JpegDecoderDeleter::operator()(JpegDecoder* decoder) const { delete decoder; }
 
 int JpegDecCreate(JpegDecHandle& handle, int outputType) {
     // Value-initialized: every field starts at zero (quantization tables included). The sample
@@ -169,40 +167,29 @@ int JpegDecGetInfo(const JpegDecoder* decoder, JpegDecInfo* info) {
 
 const char* JpegDecRefusalText(JpegDecRefusal refusal) {
     switch (refusal) {
-        case JpegDecRefusal::kNone:
-            return "no refusal";
-        case JpegDecRefusal::kNoInstance:
-            return "no decoder instance";
+        case JpegDecRefusal::kNone: return "no refusal";
+        case JpegDecRefusal::kNoInstance: return "no decoder instance";
         case JpegDecRefusal::kNoStartOfImage:
             return "does not begin with a start-of-image marker (FF D8)";
         case JpegDecRefusal::kNotAMarker:
             return "a byte other than FF stands where a marker belongs";
-        case JpegDecRefusal::kHuffmanTables:
-            return "carries its own Huffman tables (DHT)";
-        case JpegDecRefusal::kRestartInterval:
-            return "uses restart intervals (DRI)";
-        case JpegDecRefusal::kEndOfImage:
-            return "ends (EOI) before any scan header";
+        case JpegDecRefusal::kHuffmanTables: return "carries its own Huffman tables (DHT)";
+        case JpegDecRefusal::kRestartInterval: return "uses restart intervals (DRI)";
+        case JpegDecRefusal::kEndOfImage: return "ends (EOI) before any scan header";
         case JpegDecRefusal::kOtherFrameType:
             return "is not a baseline frame (start-of-frame other than FF C0)";
         case JpegDecRefusal::kUnsupportedMarker:
             return "holds a marker the decoder does not accept";
-        case JpegDecRefusal::kTruncated:
-            return "ends before the scan header";
+        case JpegDecRefusal::kTruncated: return "ends before the scan header";
         case JpegDecRefusal::kQuantTableTruncated:
             return "a quantization table runs past the end of the data";
-        case JpegDecRefusal::kNoMemory:
-            return "no memory for the work buffer";
-        case JpegDecRefusal::kNoHeaders:
-            return "no headers were read";
+        case JpegDecRefusal::kNoMemory: return "no memory for the work buffer";
+        case JpegDecRefusal::kNoHeaders: return "no headers were read";
         case JpegDecRefusal::kSampling:
             return "is not three components sampled 4:2:2 (H 2,1,1, V 1,1,1)";
-        case JpegDecRefusal::kQuantTableNumber:
-            return "names a quantization table other than 0-3";
-        case JpegDecRefusal::kTooWide:
-            return "is too wide for the work buffer";
-        case JpegDecRefusal::kOutputTooSmall:
-            return "needs a larger output buffer";
+        case JpegDecRefusal::kQuantTableNumber: return "names a quantization table other than 0-3";
+        case JpegDecRefusal::kTooWide: return "is too wide for the work buffer";
+        case JpegDecRefusal::kOutputTooSmall: return "needs a larger output buffer";
     }
     return "unknown refusal";
 }

@@ -76,9 +76,7 @@ inline constexpr int kLeafLengthShift = 8;
 constexpr std::uint16_t MakeLeaf(std::uint32_t symbol, std::uint32_t length) {
     return static_cast<std::uint16_t>(kLeaf | (length << kLeafLengthShift) | symbol);
 }
-constexpr std::uint32_t LeafSymbol(std::uint32_t entry) {
-    return entry & 0xFFu;
-}
+constexpr std::uint32_t LeafSymbol(std::uint32_t entry) { return entry & 0xFFu; }
 constexpr std::uint32_t LeafLength(std::uint32_t entry) {
     return (entry >> kLeafLengthShift) & 0x1Fu;
 }

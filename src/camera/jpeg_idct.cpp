@@ -53,9 +53,7 @@ using U32 = std::uint32_t;
 inline U32 Mul(U32 x, std::int32_t c) {
     return static_cast<U32>(static_cast<std::int32_t>(static_cast<std::int16_t>(x)) * c);
 }
-inline std::int32_t Sar(U32 x, int n) {
-    return static_cast<std::int32_t>(x) >> n;
-}
+inline std::int32_t Sar(U32 x, int n) { return static_cast<std::int32_t>(x) >> n; }
 
 // The butterfly shared by both passes: eight inputs in, eight undescaled outputs.
 inline void Butterfly(const U32 in[8], U32 out[8]) {
@@ -146,18 +144,10 @@ namespace {
 // Four 32-bit lanes per register. A multiplication by a constant is one PMADDWD with the
 // constant in the low half of each lane and zero in the high half: it multiplies the lane's
 // low 16 bits, read as signed, which is exactly the 16-bit truncation of the contract.
-inline __m128i K(std::int32_t c) {
-    return _mm_set1_epi32(c & 0xFFFF);
-}
-inline __m128i Add(__m128i a, __m128i b) {
-    return _mm_add_epi32(a, b);
-}
-inline __m128i Sub(__m128i a, __m128i b) {
-    return _mm_sub_epi32(a, b);
-}
-inline __m128i MulK(__m128i a, __m128i k) {
-    return _mm_madd_epi16(a, k);
-}
+inline __m128i K(std::int32_t c) { return _mm_set1_epi32(c & 0xFFFF); }
+inline __m128i Add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
+inline __m128i Sub(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
+inline __m128i MulK(__m128i a, __m128i k) { return _mm_madd_epi16(a, k); }
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }

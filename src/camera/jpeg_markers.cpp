@@ -60,12 +60,9 @@ private:
 
 JpegDecRefusal RefusalOf(std::uint8_t marker) {
     switch (marker) {
-        case kDht:
-            return JpegDecRefusal::kHuffmanTables;
-        case kDri:
-            return JpegDecRefusal::kRestartInterval;
-        case kEoi:
-            return JpegDecRefusal::kEndOfImage;
+        case kDht: return JpegDecRefusal::kHuffmanTables;
+        case kDri: return JpegDecRefusal::kRestartInterval;
+        case kEoi: return JpegDecRefusal::kEndOfImage;
         case 0xC1:
         case 0xC2:
         case 0xC3:
@@ -77,10 +74,8 @@ JpegDecRefusal RefusalOf(std::uint8_t marker) {
         case 0xCB:
         case 0xCD:
         case 0xCE:
-        case 0xCF:
-            return JpegDecRefusal::kOtherFrameType;
-        default:
-            return JpegDecRefusal::kUnsupportedMarker;
+        case 0xCF: return JpegDecRefusal::kOtherFrameType;
+        default: return JpegDecRefusal::kUnsupportedMarker;
     }
 }
 

@@ -109,12 +109,8 @@ void StoreMcuRow(int outputType, const McuRow& row, std::uint8_t* output) {
     using U8 = std::uint8_t;
     switch (outputType) {
 #if defined(__SSE2__)
-        case JPEGDEC_Y0CB_Y1CR:
-            StorePacked<false>(row, output);
-            break;
-        case JPEGDEC_CB_Y0_CR_Y1:
-            StorePacked<true>(row, output);
-            break;
+        case JPEGDEC_Y0CB_Y1CR: StorePacked<false>(row, output); break;
+        case JPEGDEC_CB_Y0_CR_Y1: StorePacked<true>(row, output); break;
 #else
         case JPEGDEC_Y0CB_Y1CR:
             Store<32, false>(row, output, [](U8* d, int i, U8 y0, U8 y1, U8 cb, U8 cr) {
@@ -143,8 +139,7 @@ void StoreMcuRow(int outputType, const McuRow& row, std::uint8_t* output) {
                 PutRgbPair(d + 6 * i, y0, y1, Terms(cb, cr), 0, 1, 2);
             });
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -96,7 +96,7 @@ std::uint32_t BgrPairsSse2(const std::uint8_t* s, std::uint8_t* d, std::uint32_t
         const __m128i r = _mm_packus_epi16(_mm_add_epi16(y, term(uv, kRed)), zero);
         const __m128i bg = _mm_unpacklo_epi8(b, g);
         const __m128i r0 = _mm_unpacklo_epi8(r, zero);
-        const __m128i first = pack12(_mm_unpacklo_epi16(bg, r0));  // pixels 0-3
+        const __m128i first = pack12(_mm_unpacklo_epi16(bg, r0));   // pixels 0-3
         const __m128i second = pack12(_mm_unpackhi_epi16(bg, r0));  // pixels 4-7
         // 16 + 8 + 4 bytes: nothing past this group's 24 is written.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), first);
@@ -141,18 +141,14 @@ std::size_t FrameOutputBytes(CamFormat format, std::uint32_t width, std::uint32_
 void ConvertPacked422(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width,
                       std::uint32_t height, CamFormat format) {
     switch (format) {
-        case CAM_FORMAT_BGR24:
-            ConvertRowsBgr(src, dst, width, height);
-            break;
-        case CAM_FORMAT_RGB565:
-            ConvertRows<2>(src, dst, width, height, PutRgb565);
-            break;
+        case CAM_FORMAT_BGR24: ConvertRowsBgr(src, dst, width, height); break;
+        case CAM_FORMAT_RGB565: ConvertRows<2>(src, dst, width, height, PutRgb565); break;
         case CAM_FORMAT_LUMA8:
-            ConvertRows<1>(src, dst, width, height,
-                           [](std::uint8_t* d, int y, ChromaTerms) { d[0] = static_cast<std::uint8_t>(y); });
+            ConvertRows<1>(src, dst, width, height, [](std::uint8_t* d, int y, ChromaTerms) {
+                d[0] = static_cast<std::uint8_t>(y);
+            });
             break;
-        case CAM_FORMAT_JPEG:
-            break;
+        case CAM_FORMAT_JPEG: break;
     }
 }
 

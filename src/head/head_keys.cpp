@@ -30,10 +30,8 @@ bool IsHeadKey(int virtualKey) {
         case VK_LEFT:
         case VK_RIGHT:
         case VK_ADD:
-        case VK_SUBTRACT:
-            return true;
-        default:
-            return false;
+        case VK_SUBTRACT: return true;
+        default: return false;
     }
 }
 
@@ -93,12 +91,9 @@ bool CKeldaDlg::OnHeadKeyDown(int virtualKey) {
             // With Shift or Ctrl held the arrow goes on to the window's own key handling.
             return m_ShiftDown == 0 && m_CtrlDown == 0;
         }
-        case VK_ADD:
-            return OnZoomKeyDown(true);
-        case VK_SUBTRACT:
-            return OnZoomKeyDown(false);
-        default:
-            return false;
+        case VK_ADD: return OnZoomKeyDown(true);
+        case VK_SUBTRACT: return OnZoomKeyDown(false);
+        default: return false;
     }
 }
 
@@ -172,8 +167,7 @@ bool CKeldaDlg::OnHeadKeyUp(int virtualKey) {
             SendHeadCommand(HeadCmd::ZoomStop);
             m_KeyRepeatCount = 0;
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

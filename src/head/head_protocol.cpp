@@ -30,13 +30,9 @@ void CKeldaDlg::SetHeadParam2(std::int32_t value) {
     (void)link_.CamSetProperty(CamPropHeadParam2, value, 4);
 }
 
-std::uint16_t CKeldaDlg::ReadHeadReply() {
-    return ReadHeadRegister(link_, CamPropHeadParam);
-}
+std::uint16_t CKeldaDlg::ReadHeadReply() { return ReadHeadRegister(link_, CamPropHeadParam); }
 
-std::uint16_t CKeldaDlg::ReadHeadReply2() {
-    return ReadHeadRegister(link_, CamPropHeadParam2);
-}
+std::uint16_t CKeldaDlg::ReadHeadReply2() { return ReadHeadRegister(link_, CamPropHeadParam2); }
 
 void CKeldaDlg::SendHeadCommandWith(std::uint16_t code, std::int32_t value, Millis settle) {
     // The argument always goes first: a code written before it makes the head act on whatever

@@ -169,9 +169,7 @@ void CKeldaDlg::PresetFineStill() {
     (void)link_.CamSetProperty(CamPropJpegQuality, 100, 4);
 }
 
-void CKeldaDlg::PresetRawStill() {
-    (void)link_.CamSetProperty(CamPropCompressedTransfer, 0, 4);
-}
+void CKeldaDlg::PresetRawStill() { (void)link_.CamSetProperty(CamPropCompressedTransfer, 0, 4); }
 
 void CKeldaDlg::ReadZoomPositionToSettings() {
     m_ZoomPosition = QueryHead(HeadCmd::ReadZoomPosition, Millis(100));

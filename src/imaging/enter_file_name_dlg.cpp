@@ -12,14 +12,10 @@ constexpr const char* kNameLeavesFolder =
 
 const char* TypeText(int type) {
     switch (type) {
-        case 0:
-            return "Clipboard";
-        case 1:
-            return "JPG";
-        case 2:
-            return "BMP";
-        default:
-            return "Undefined";
+        case 0: return "Clipboard";
+        case 1: return "JPG";
+        case 2: return "BMP";
+        default: return "Undefined";
     }
 }
 

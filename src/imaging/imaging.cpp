@@ -40,9 +40,7 @@ int ImgConvertFromDib(ImgBitmap& bitmap, const Dib& dib) {
     });
 }
 
-void ImgFree(ImgBitmap& bitmap) {
-    bitmap = ImgBitmap{};
-}
+void ImgFree(ImgBitmap& bitmap) { bitmap = ImgBitmap{}; }
 
 int ImgGetRow(const ImgBitmap& bitmap, std::span<std::uint8_t> buffer, int row, std::size_t bytes) {
     if (!Usable(bitmap)) return kImgNoBitmap;
@@ -68,18 +66,10 @@ enum class Turn { kNone, kClockwise, kHalf, kCounterClockwise };
 bool TurnOf(int angle, Turn& turn) {
     if (angle % 9000 != 0) return false;
     switch (((angle / 9000) % 4 + 4) % 4) {
-        case 0:
-            turn = Turn::kNone;
-            break;
-        case 1:
-            turn = Turn::kClockwise;
-            break;
-        case 2:
-            turn = Turn::kHalf;
-            break;
-        default:
-            turn = Turn::kCounterClockwise;
-            break;
+        case 0: turn = Turn::kNone; break;
+        case 1: turn = Turn::kClockwise; break;
+        case 2: turn = Turn::kHalf; break;
+        default: turn = Turn::kCounterClockwise; break;
     }
     return true;
 }

@@ -42,9 +42,9 @@ inline constexpr int kImgFormatBmp = 6;
 inline constexpr int kImgFormatJpeg = 23;
 
 // Flags the station passes; the operations accept them as given.
-inline constexpr unsigned kImgRotateResize = 1;      // ImgRotate: grow to hold the turned picture
-inline constexpr unsigned kImgResizeResample = 4;    // ImgResize: a smooth filter
-inline constexpr unsigned kImgClipboardEmpty = 2;    // ImgCopyToClipboard: replace what is there
+inline constexpr unsigned kImgRotateResize = 1;    // ImgRotate: grow to hold the turned picture
+inline constexpr unsigned kImgResizeResample = 4;  // ImgResize: a smooth filter
+inline constexpr unsigned kImgClipboardEmpty = 2;  // ImgCopyToClipboard: replace what is there
 
 // The bitmap: rows top-down, 3 bytes per pixel in the order B G R, no padding, with the
 // resolution it carries into files and onto the clipboard.

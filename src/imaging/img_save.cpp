@@ -27,9 +27,7 @@ using img_detail::Usable;
 
 // The setting counts compression up from best quality: factor 10, the default, is quality 90.
 // Factors of 99 and more give the lowest quality libjpeg takes, 1.
-int ImgJpegQuality(int qualityFactor) {
-    return 100 - std::clamp(qualityFactor, 0, 99);
-}
+int ImgJpegQuality(int qualityFactor) { return 100 - std::clamp(qualityFactor, 0, 99); }
 
 namespace {
 

@@ -46,7 +46,8 @@ int CKeldaDlg::DeliverPicture() {
             // BMP files carry no quality: the factor is 0.
             const int quality = kind.target == kJpgFile ? m_CompressionFactor : 0;
             result = ImgSave(fileName, m_Picture, kind.format, 24, quality, 0);
-            if (result < 1) toolkit().MessageBox(this, kind.failure, "", MbButtons::Ok, MbIcon::None);
+            if (result < 1)
+                toolkit().MessageBox(this, kind.failure, "", MbButtons::Ok, MbIcon::None);
         }
     } else {
         result = ImgCopyToClipboard(toolkit(), m_Picture, kImgClipboardEmpty);

@@ -76,8 +76,8 @@ int FakeToolkit::MessageBox(Dialog*, std::string_view text, std::string_view cap
         scripted = boxAnswers_.front();
         boxAnswers_.pop_front();
     }
-    messageBoxes_.push_back({clock_.Now(), std::string(text), std::string(caption), buttons, icon,
-                             scripted.answer});
+    messageBoxes_.push_back(
+        {clock_.Now(), std::string(text), std::string(caption), buttons, icon, scripted.answer});
     // A modal loop: timers and messages go on while the box is open.
     if (scripted.openFor.count() > 0) RunFor(scripted.openFor);
     return scripted.answer;

@@ -99,7 +99,8 @@ public:
     void UpdateWindow(Dialog& dialog) override;
     bool ClipboardAvailable() override { return !clipboardBusy_; }
     bool SetClipboardImage(const ClipboardImage& image) override;
-    std::optional<std::string> FileSaveDialog(Dialog* owner, const FileSaveRequest& request) override;
+    std::optional<std::string> FileSaveDialog(Dialog* owner,
+                                              const FileSaveRequest& request) override;
     [[noreturn]] void ExitProcess(int code) override;
 
 private:

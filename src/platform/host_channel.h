@@ -59,12 +59,9 @@ enum class HostSendStatus : std::uint8_t {
 
 constexpr const char* ToString(HostSendStatus status) {
     switch (status) {
-        case HostSendStatus::Replied:
-            return "replied";
-        case HostSendStatus::TimedOut:
-            return "timed out";
-        case HostSendStatus::Gone:
-            return "gone";
+        case HostSendStatus::Replied: return "replied";
+        case HostSendStatus::TimedOut: return "timed out";
+        case HostSendStatus::Gone: return "gone";
     }
     return "?";
 }

@@ -133,9 +133,7 @@ void MemoryRegistry::PutDword(std::string_view path, std::string_view name, std:
     Put(path, name, RegType::Dword, bytes);
 }
 
-void MemoryRegistry::PutKey(std::string_view path) {
-    CreateKeyEntry(path);
-}
+void MemoryRegistry::PutKey(std::string_view path) { CreateKeyEntry(path); }
 
 const MemoryRegistry::Value* MemoryRegistry::Find(std::string_view path,
                                                   std::string_view name) const {

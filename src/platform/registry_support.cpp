@@ -76,18 +76,12 @@ bool HasControlCharacter(std::string_view text) {
 
 const char* ToString(RegStatus status) {
     switch (status) {
-        case RegStatus::Ok:
-            return "ok";
-        case RegStatus::NotFound:
-            return "not found";
-        case RegStatus::MoreData:
-            return "more data";
-        case RegStatus::InvalidHandle:
-            return "invalid handle";
-        case RegStatus::InvalidArgument:
-            return "invalid argument";
-        case RegStatus::IoError:
-            return "i/o error";
+        case RegStatus::Ok: return "ok";
+        case RegStatus::NotFound: return "not found";
+        case RegStatus::MoreData: return "more data";
+        case RegStatus::InvalidHandle: return "invalid handle";
+        case RegStatus::InvalidArgument: return "invalid argument";
+        case RegStatus::IoError: return "i/o error";
     }
     return "unknown status";
 }

@@ -16,9 +16,7 @@ namespace vistaro {
 // Name comparison of keys and values: ASCII letters fold, everything else compares byte for
 // byte. The original platform folds all of Unicode; the station's names are ASCII, and an
 // exported file with non-ASCII names in two spellings is not worth a Unicode table.
-constexpr char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
+constexpr char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 bool NamesEqual(std::string_view a, std::string_view b);
 // The folded form of a name, for use as a lookup key.
 std::string FoldName(std::string_view name);

@@ -36,7 +36,7 @@ struct ClipboardImage {
 
 struct FileSaveRequest {
     std::string title;
-    std::string initialPath;  // folder and proposed name
+    std::string initialPath;       // folder and proposed name
     std::string defaultExtension;  // "jpg", without the dot
     std::string filter;            // "JPEG files (*.jpg)|*.jpg|"
 };

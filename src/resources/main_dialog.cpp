@@ -19,11 +19,15 @@ constexpr std::array kMainControls{
     ControlTemplate{IDC_BRIGHTNESS_GROUP, ControlKind::GroupBox, "Brightness", kStyleNone, {}},
     ControlTemplate{IDC_IRIS, ControlKind::PushButton, "IRIS", kBitmapButton, {0, 0, 25, 25}},
     ControlTemplate{IDC_DARKER, ControlKind::PushButton, "DARKER", kBitmapButton, {0, 0, 25, 25}},
-    ControlTemplate{IDC_SUBJECT_DISTANCE_LABEL, ControlKind::StaticText, "Subject Distance",
-                    kStyleNone, {0, 0, 90, 14}},
+    ControlTemplate{IDC_SUBJECT_DISTANCE_LABEL,
+                    ControlKind::StaticText,
+                    "Subject Distance",
+                    kStyleNone,
+                    {0, 0, 90, 14}},
     ControlTemplate{IDC_SUBJECT_DISTANCE, ControlKind::Edit, "", kEditStyle, {}},
     ControlTemplate{IDC_FLASH_GROUP, ControlKind::GroupBox, "Use Flash", kStyleNone, {}},
-    ControlTemplate{IDC_FLASH_OFF, ControlKind::RadioButton, "Flash Off", kAutoRadio | kGroupStart, {}},
+    ControlTemplate{
+        IDC_FLASH_OFF, ControlKind::RadioButton, "Flash Off", kAutoRadio | kGroupStart, {}},
     ControlTemplate{IDC_FLASH_ON, ControlKind::RadioButton, "Flash On", kAutoRadio, {}},
     ControlTemplate{IDC_PREVIEW_GROUP, ControlKind::GroupBox, "Preview Capture", kStyleNone, {}},
     ControlTemplate{IDC_PREVIEW_NO, ControlKind::RadioButton, "No", kAutoRadio | kGroupStart, {}},
@@ -49,16 +53,17 @@ const DialogTemplate kMainDialogTemplate{IDD_MAIN, "Vistaro", {606, 695}, kMainC
 namespace {
 constexpr std::array kAboutControls{
     ControlTemplate{IDC_ABOUT_ICON, ControlKind::Picture, "", kStyleNone, {14, 14, 32, 32}},
-    ControlTemplate{IDC_STATIC_NAME, ControlKind::StaticText, "Vistaro", kStyleNone, {60, 14, 160, 14}},
-    ControlTemplate{IDC_ABOUT_VERSION, ControlKind::StaticText, "Version 1.0", kStyleNone,
-                    {60, 32, 160, 14}},
+    ControlTemplate{
+        IDC_STATIC_NAME, ControlKind::StaticText, "Vistaro", kStyleNone, {60, 14, 160, 14}},
+    ControlTemplate{
+        IDC_ABOUT_VERSION, ControlKind::StaticText, "Version 1.0", kStyleNone, {60, 32, 160, 14}},
     ControlTemplate{IDOK_BUTTON, ControlKind::PushButton, "OK", kDefaultButton, {170, 56, 60, 22}},
 };
 }  // namespace
 
 const DialogTemplate kAboutDialogTemplate{IDD_ABOUT, "Vistaro", {240, 90}, kAboutControls};
 
-const ControlTemplate kPreviewWindowControl{IDC_PREVIEW_WINDOW, ControlKind::LivePicture,
-                                            "ChildPreviewWindow", kStyleNone, {}};
+const ControlTemplate kPreviewWindowControl{
+    IDC_PREVIEW_WINDOW, ControlKind::LivePicture, "ChildPreviewWindow", kStyleNone, {}};
 
 }  // namespace vistaro

@@ -42,9 +42,7 @@ bool VerifyPassword(std::string_view hash, std::string_view typed) {
     return crypto_pwhash_str_verify(terminated.c_str(), typed.data(), typed.size()) == 0;
 }
 
-bool SettingsRecord::HasPassword() const {
-    return !IsNoPassword(m_PassWord);
-}
+bool SettingsRecord::HasPassword() const { return !IsNoPassword(m_PassWord); }
 
 bool SettingsRecord::CheckPassword(std::string_view typed) const {
     if (!HasPassword()) return true;
@@ -61,8 +59,6 @@ bool SettingsRecord::SetPassword(std::string_view password) {
     return true;
 }
 
-void SettingsRecord::ClearPassword() {
-    m_PassWord = kNoPassword;
-}
+void SettingsRecord::ClearPassword() { m_PassWord = kNoPassword; }
 
 }  // namespace vistaro

@@ -34,9 +34,7 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
-constexpr bool IsSpace(char c) {
-    return c == ' ' || c == '\t';
-}
+constexpr bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimLeft(std::string_view s) {
     while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
@@ -48,9 +46,7 @@ std::string_view TrimRight(std::string_view s) {
     return s;
 }
 
-bool IsBlank(std::string_view line) {
-    return TrimLeft(line).empty();
-}
+bool IsBlank(std::string_view line) { return TrimLeft(line).empty(); }
 
 bool StartsWithFolded(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && NamesEqual(text.substr(0, prefix.size()), prefix);

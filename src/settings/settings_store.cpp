@@ -25,9 +25,7 @@ constexpr SettingDefault From(std::int32_t R::*member) {
 constexpr SettingDefault ByRotation(std::int32_t unrotated, std::int32_t rotated) {
     return {Source::ByRotation, unrotated, rotated, nullptr, {}};
 }
-constexpr SettingDefault Txt(std::string_view text) {
-    return {Source::Text, 0, 0, nullptr, text};
-}
+constexpr SettingDefault Txt(std::string_view text) { return {Source::Text, 0, 0, nullptr, text}; }
 constexpr SettingDefault InPictures(std::string_view name) {
     return {Source::InPictures, 0, 0, nullptr, name};
 }
@@ -296,14 +294,12 @@ std::optional<std::uint32_t> QueryNumber(Registry& registry, const ScopedRegKey&
 
 std::int32_t DefaultNumber(const SettingDefault& fallback, const SettingsRecord& record) {
     switch (fallback.source) {
-        case Source::Member:
-            return record.*fallback.member;
+        case Source::Member: return record.*fallback.member;
         case Source::ByRotation:
             return record.m_RotationAngle == 0 ? fallback.number : fallback.rotated;
         case Source::Number:
         case Source::Text:
-        case Source::InPictures:
-            break;
+        case Source::InPictures: break;
     }
     return fallback.number;
 }
@@ -319,8 +315,7 @@ std::int32_t Corrected(std::int32_t value, const SettingCheck& check, std::int32
     const auto& limits = check.byRotation && rotation != 0 ? check.rotatedLimits : check.limits;
     for (const SettingLimit& limit : limits) {
         switch (limit.kind) {
-            case LimitKind::None:
-                break;
+            case LimitKind::None: break;
             case LimitKind::Below:
                 if (value < limit.bound) value = limit.becomes;
                 break;
@@ -410,12 +405,8 @@ std::optional<std::string> StoredPassword(const std::string& password) {
 
 }  // namespace
 
-std::span<const SettingSpec, kLoadedSettingCount> LoadedSettings() {
-    return kLoaded;
-}
-std::span<const SavedSetting, kSavedSettingCount> SavedSettings() {
-    return kSaved;
-}
+std::span<const SettingSpec, kLoadedSettingCount> LoadedSettings() { return kLoaded; }
+std::span<const SavedSetting, kSavedSettingCount> SavedSettings() { return kSaved; }
 
 std::string PicturesFolderFrom(std::string_view xdgPicturesDir, std::string_view home) {
     const auto withoutTrailingSlashes = [](std::string_view path) {

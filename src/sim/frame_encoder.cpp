@@ -68,9 +68,7 @@ namespace {
 
 using State = FrameEncoderState;
 
-State& StateOf(j_compress_ptr cinfo) {
-    return *static_cast<State*>(cinfo->client_data);
-}
+State& StateOf(j_compress_ptr cinfo) { return *static_cast<State*>(cinfo->client_data); }
 
 // The output buffer is kept between frames and only ever grows.
 void InitDestination(j_compress_ptr cinfo) {

@@ -37,9 +37,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Scene> Scene::Synthetic() {
-    return std::make_unique<SyntheticScene>();
-}
+std::unique_ptr<Scene> Scene::Synthetic() { return std::make_unique<SyntheticScene>(); }
 
 std::unique_ptr<Scene> Scene::FromFile(const std::string& path, std::string& error) {
     RgbImage image;

@@ -22,11 +22,11 @@ struct SceneLight {
 struct SceneView {
     double magnification = 1.0;  // zoom: 1.0 shows the whole scene, 2.0 the middle half
 
-    SceneLight light{};            // every line; in a flash frame, the dim field
-    bool flashFrame = false;       // the flash lit this frame: one field, or every line
-    bool flashWholeFrame = false;  // the flash lit every line, not one field
-    SceneLight flashLight{};       // the flash-lit lines
-    bool flashOnOddLines = false;  // the flash-lit field: lines 1, 3, 5 ... (else 0, 2, 4 ...)
+    SceneLight light{};             // every line; in a flash frame, the dim field
+    bool flashFrame = false;        // the flash lit this frame: one field, or every line
+    bool flashWholeFrame = false;   // the flash lit every line, not one field
+    SceneLight flashLight{};        // the flash-lit lines
+    bool flashOnOddLines = false;   // the flash-lit field: lines 1, 3, 5 ... (else 0, 2, 4 ...)
     std::uint16_t redGainQ8 = 256;  // white balance gains on red and blue
     std::uint16_t blueGainQ8 = 256;
     std::int16_t brightness = 0;     // added to luma

@@ -34,8 +34,10 @@ public:
             for (std::uint32_t x = 0; x < width; x += 2) {
                 row[2 * x] = static_cast<std::uint8_t>(sample(u, x, 0));
                 row[2 * x + 2] = static_cast<std::uint8_t>(sample(u, x + 1, 0));
-                row[2 * x + 1] = static_cast<std::uint8_t>((sample(u, x, 1) + sample(u, x + 1, 1) + 1) / 2);
-                row[2 * x + 3] = static_cast<std::uint8_t>((sample(u, x, 3) + sample(u, x + 1, 3) + 1) / 2);
+                row[2 * x + 1] =
+                    static_cast<std::uint8_t>((sample(u, x, 1) + sample(u, x + 1, 1) + 1) / 2);
+                row[2 * x + 3] =
+                    static_cast<std::uint8_t>((sample(u, x, 3) + sample(u, x + 1, 3) + 1) / 2);
             }
         }
     }

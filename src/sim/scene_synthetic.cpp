@@ -15,35 +15,19 @@ namespace {
 struct Vec {
     float u, v;
 };
-constexpr Vec operator+(Vec a, Vec b) {
-    return {a.u + b.u, a.v + b.v};
-}
-constexpr Vec operator-(Vec a, Vec b) {
-    return {a.u - b.u, a.v - b.v};
-}
-constexpr Vec operator*(Vec a, float k) {
-    return {a.u * k, a.v * k};
-}
-constexpr float Dot(Vec a, Vec b) {
-    return a.u * b.u + a.v * b.v;
-}
-inline float Length(Vec a) {
-    return std::sqrt(Dot(a, a));
-}
-constexpr Vec Mirror(Vec a) {
-    return {-a.u, a.v};
-}
+constexpr Vec operator+(Vec a, Vec b) { return {a.u + b.u, a.v + b.v}; }
+constexpr Vec operator-(Vec a, Vec b) { return {a.u - b.u, a.v - b.v}; }
+constexpr Vec operator*(Vec a, float k) { return {a.u * k, a.v * k}; }
+constexpr float Dot(Vec a, Vec b) { return a.u * b.u + a.v * b.v; }
+inline float Length(Vec a) { return std::sqrt(Dot(a, a)); }
+constexpr Vec Mirror(Vec a) { return {-a.u, a.v}; }
 
-constexpr float Clamp01(float x) {
-    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
-}
+constexpr float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
 // Signed distances in picture units, negative inside. Exact where cheap, close to exact near
 // the edge otherwise, which is all that anti-aliasing needs.
 
-float Circle(Vec p, Vec c, float r) {
-    return Length(p - c) - r;
-}
+float Circle(Vec p, Vec c, float r) { return Length(p - c) - r; }
 
 float Ellipse(Vec p, Vec c, float a, float b) {
     const Vec q = p - c;
@@ -105,12 +89,8 @@ std::array<Vec, N> Mirrored(const std::array<Vec, N>& shape) {
 struct Rgb {
     float r, g, b;
 };
-constexpr Rgb operator*(Rgb c, float k) {
-    return {c.r * k, c.g * k, c.b * k};
-}
-constexpr Rgb operator+(Rgb c, float k) {
-    return {c.r + k, c.g + k, c.b + k};
-}
+constexpr Rgb operator*(Rgb c, float k) { return {c.r * k, c.g * k, c.b * k}; }
+constexpr Rgb operator+(Rgb c, float k) { return {c.r + k, c.g + k, c.b + k}; }
 constexpr Rgb Mix(Rgb a, Rgb b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
@@ -384,12 +364,8 @@ void PaintNeck(Canvas& canvas) {
 // Hair, in the head's frame: a full, slightly square crown down to just above the ears, and a
 // fringe swept to one side over the forehead above Hairline.
 constexpr Vec kHairCentre{0.0f, -0.14f};
-float HairShape(Vec p) {
-    return Superellipse(p, kHairCentre, 0.162f, 0.222f, 2.4f);
-}
-inline float Hairline(float u) {
-    return -0.24f + 2.6f * u * u - 0.1f * u;
-}
+float HairShape(Vec p) { return Superellipse(p, kHairCentre, 0.162f, 0.222f, 2.4f); }
+inline float Hairline(float u) { return -0.24f + 2.6f * u * u - 0.1f * u; }
 
 Rgb HairColour(Vec p) {
     // Strands fan out from below the crown; a sheen on the upper left.

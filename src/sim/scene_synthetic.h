@@ -18,12 +18,8 @@ namespace subject {
 // The head is drawn in a frame of its own, scaled by kHeadScale and moved down by kHeadOriginV.
 inline constexpr double kHeadScale = 1.2;
 inline constexpr double kHeadOriginV = 0.038;
-constexpr double HeadToPicture(double headUnits) {
-    return kHeadScale * headUnits;
-}
-constexpr double HeadToPictureV(double headV) {
-    return kHeadOriginV + kHeadScale * headV;
-}
+constexpr double HeadToPicture(double headUnits) { return kHeadScale * headUnits; }
+constexpr double HeadToPictureV(double headV) { return kHeadOriginV + kHeadScale * headV; }
 // In the head's frame:
 inline constexpr double kFaceCentreV = -0.08;  // middle of the face oval
 inline constexpr double kFaceHalfWidth = 0.127;

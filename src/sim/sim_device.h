@@ -20,7 +20,7 @@
 namespace vistaro::sim {
 
 struct SimOptions {
-    std::uint16_t maxWidth = 720;   // sensor maximum, answered by registers 33 and 34
+    std::uint16_t maxWidth = 720;  // sensor maximum, answered by registers 33 and 34
     std::uint16_t maxHeight = 480;
     FaultPlan faults;
     std::shared_ptr<const Scene> scene;  // null: the synthetic subject

@@ -150,58 +150,30 @@ void SimHead::Execute(std::uint16_t code) {
             if (!plan_.Has(Fault::FocusAfter) || focusAutos_ >= plan_.Every(Fault::FocusAfter))
                 autoFocus_ = true;
             break;
-        case kFocusManual:
-            autoFocus_ = false;
-            break;
-        case kReadFocusMode:
-            Param() = autoFocus_ ? kFocusAutoAnswer : kFocusManualAnswer;
-            break;
+        case kFocusManual: autoFocus_ = false; break;
+        case kReadFocusMode: Param() = autoFocus_ ? kFocusAutoAnswer : kFocusManualAnswer; break;
 
-        case kZoomInSlow:
-            StartZoom(+1, kZoomSlowPerSecond);
-            break;
-        case kZoomInMedium:
-            StartZoom(+1, kZoomMediumPerSecond);
-            break;
-        case kZoomInFast:
-            StartZoom(+1, kZoomFastPerSecond);
-            break;
-        case kZoomOutSlow:
-            StartZoom(-1, kZoomSlowPerSecond);
-            break;
-        case kZoomOutMedium:
-            StartZoom(-1, kZoomMediumPerSecond);
-            break;
-        case kZoomOutFast:
-            StartZoom(-1, kZoomFastPerSecond);
-            break;
-        case kZoomStop:
-            StopZoom();
-            break;
-        case kReadZoomPosition:
-            Param() = ZoomPosition();
-            break;
+        case kZoomInSlow: StartZoom(+1, kZoomSlowPerSecond); break;
+        case kZoomInMedium: StartZoom(+1, kZoomMediumPerSecond); break;
+        case kZoomInFast: StartZoom(+1, kZoomFastPerSecond); break;
+        case kZoomOutSlow: StartZoom(-1, kZoomSlowPerSecond); break;
+        case kZoomOutMedium: StartZoom(-1, kZoomMediumPerSecond); break;
+        case kZoomOutFast: StartZoom(-1, kZoomFastPerSecond); break;
+        case kZoomStop: StopZoom(); break;
+        case kReadZoomPosition: Param() = ZoomPosition(); break;
         case kSetZoomPosition:
             StopZoom();
             zoomFrom_ = std::min(Param(), kZoomMax);
             break;
 
-        case kIrisOpen:
-            irisStep_ = std::min(irisStep_ + 1, kIrisSteps - 1);
-            break;
-        case kIrisClose:
-            irisStep_ = std::max(irisStep_ - 1, 0);
-            break;
-        case kIrisManualBasic:
-            manualIris_ = true;
-            break;
+        case kIrisOpen: irisStep_ = std::min(irisStep_ + 1, kIrisSteps - 1); break;
+        case kIrisClose: irisStep_ = std::max(irisStep_ - 1, 0); break;
+        case kIrisManualBasic: manualIris_ = true; break;
         case kIrisOpenBasic:
             if (manualIris_) irisStep_ = std::min(irisStep_ + 1, kIrisSteps - 1);
             break;
 
-        case kWhiteBalanceAuto:
-            whiteBalance_ = WhiteBalance::Auto;
-            break;
+        case kWhiteBalanceAuto: whiteBalance_ = WhiteBalance::Auto; break;
         case kWhiteBalanceManual:
             // Held where the automatic balance stood; after a one-push, at its result.
             if (whiteBalance_ == WhiteBalance::Auto) held_ = BalanceOn(false);
@@ -215,41 +187,20 @@ void SimHead::Execute(std::uint16_t code) {
             // Balances on the middle of the picture, where the operator holds the white object.
             if (whiteBalance_ == WhiteBalance::OnePush) held_ = BalanceOn(true);
             break;
-        case kSetRedGain:
-            held_.red = Param();
-            break;
-        case kSetBlueGain:
-            held_.blue = Param2();
-            break;
-        case kReadRedGain:
-            Param() = CurrentGains().red;
-            break;
-        case kReadBlueGain:
-            Param2() = CurrentGains().blue;
-            break;
+        case kSetRedGain: held_.red = Param(); break;
+        case kSetBlueGain: held_.blue = Param2(); break;
+        case kReadRedGain: Param() = CurrentGains().red; break;
+        case kReadBlueGain: Param2() = CurrentGains().blue; break;
 
-        case kSetColorLevel:
-            colorLevel_ = Param();
-            break;
-        case kSetBrightness:
-            brightness_ = Param();
-            break;
-        case kSetContrast:
-            contrast_ = Param();
-            break;
+        case kSetColorLevel: colorLevel_ = Param(); break;
+        case kSetBrightness: brightness_ = Param(); break;
+        case kSetContrast: contrast_ = Param(); break;
         case kSetApertureCode:
-        case kSetApertureLevel:
-            sharpness_ = Param();
-            break;
+        case kSetApertureLevel: sharpness_ = Param(); break;
 
-        case kFlashArm:
-            flashArmed_ = true;
-            break;
-        case kFlashDisarm:
-            flashArmed_ = false;
-            break;
-        default:
-            break;
+        case kFlashArm: flashArmed_ = true; break;
+        case kFlashDisarm: flashArmed_ = false; break;
+        default: break;
     }
 }
 
@@ -311,13 +262,9 @@ SimHead::Gains SimHead::CurrentGains() {
     return whiteBalance_ == WhiteBalance::Auto ? BalanceOn(false) : held_;
 }
 
-std::uint16_t SimHead::RedGain() {
-    return CurrentGains().red;
-}
+std::uint16_t SimHead::RedGain() { return CurrentGains().red; }
 
-std::uint16_t SimHead::BlueGain() {
-    return CurrentGains().blue;
-}
+std::uint16_t SimHead::BlueGain() { return CurrentGains().blue; }
 
 SceneView SimHead::View() {
     SceneView view;
@@ -354,9 +301,7 @@ SceneView SimHead::View() {
     return view;
 }
 
-void SimHead::FrameSent() {
-    flashArmed_ = false;
-}
+void SimHead::FrameSent() { flashArmed_ = false; }
 
 void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32_t height,
                          std::span<std::uint8_t> packed) {
@@ -374,9 +319,8 @@ void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32
 
     const std::int32_t oddFlash = view.flashOnOddLines ? 1 : 0;
     for (std::uint32_t y = 0; y < height; ++y) {
-        const bool flashLine =
-            view.flashFrame &&
-            (view.flashWholeFrame || static_cast<std::int32_t>(y & 1) == oddFlash);
+        const bool flashLine = view.flashFrame && (view.flashWholeFrame ||
+                                                   static_cast<std::int32_t>(y & 1) == oddFlash);
         const SceneLight& light = flashLine ? view.flashLight : view.light;
         // Channel factors in 1/256: light level, light colour and white balance gain.
         const std::uint32_t fGreen = light.levelQ8;

@@ -178,7 +178,9 @@ std::vector<int> Dialog::RadioGroup(int id) const {
         return Control(other).source != nullptr &&
                Control(other).source->kind == ControlKind::RadioButton;
     };
-    auto startsGroup = [this](int other) { return (Control(other).source->style & kGroupStart) != 0; };
+    auto startsGroup = [this](int other) {
+        return (Control(other).source->style & kGroupStart) != 0;
+    };
     auto it = std::find(order_.begin(), order_.end(), id);
     if (it == order_.end() || !isRadio(id)) return {};
     while (it != order_.begin() && !startsGroup(*it) && isRadio(*std::prev(it))) --it;
@@ -228,7 +230,8 @@ void Dialog::SetRange(int id, int min, int max) {
 
 void Dialog::SetPosition(int id, int position) {
     VISTARO_CONTROL_OR_RETURN(id);
-    position = std::clamp(position, std::min(c.rangeMin, c.rangeMax), std::max(c.rangeMin, c.rangeMax));
+    position =
+        std::clamp(position, std::min(c.rangeMin, c.rangeMax), std::max(c.rangeMin, c.rangeMax));
     if (c.position == position) return;
     c.position = position;
     Changed(id);

@@ -37,7 +37,7 @@ enum class ControlKind : std::uint8_t {
     TrackBar,
     UpDown,
     ComboBox,
-    Picture,  // an icon or bitmap shown as it is
+    Picture,      // an icon or bitmap shown as it is
     LivePicture,  // a child window that shows a painted picture (the preview)
 };
 
@@ -48,14 +48,14 @@ enum ControlStyle : std::uint32_t {
     kBitmapButton = 1u << 1,   // shows an image instead of its text
     kReadOnly = 1u << 2,
     kAutoHScroll = 1u << 3,
-    kAutoRadio = 1u << 4,  // checks itself and clears its group when clicked
+    kAutoRadio = 1u << 4,   // checks itself and clears its group when clicked
     kGroupStart = 1u << 5,  // first control of a radio group
     kHidden = 1u << 6,      // not visible at first
     kDisabled = 1u << 7,    // disabled at first
     kVertical = 1u << 8,    // track bar or up-down orientation
     kNoTicks = 1u << 9,
-    kPassword = 1u << 10,  // edit that shows no text
-    kNumber = 1u << 11,    // edit that takes digits only
+    kPassword = 1u << 10,   // edit that shows no text
+    kNumber = 1u << 11,     // edit that takes digits only
     kAutoCheck = 1u << 12,  // check box that toggles itself
     kMultiLine = 1u << 13,
 };

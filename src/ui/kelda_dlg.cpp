@@ -30,10 +30,10 @@ CKeldaDlg::CKeldaDlg(const StationPorts& ports)
     // identifier without a handler; 1044 ("Adjust") has no sheet to open yet.
     BindHeadControls();
     if (host_ != nullptr)
-        host_->SetHandler([this](HostId host, std::uint32_t message, std::int64_t wParam,
-                                 std::int64_t lParam) {
-            return OnHostMessage(host, message, wParam, lParam);
-        });
+        host_->SetHandler(
+            [this](HostId host, std::uint32_t message, std::int64_t wParam, std::int64_t lParam) {
+                return OnHostMessage(host, message, wParam, lParam);
+            });
 }
 
 CKeldaDlg::~CKeldaDlg() {

@@ -142,8 +142,8 @@ public:
     // WM_PICTUREREADY to the registered host, when there is one.
     void NotifyPictureReady();
 
-    HostId m_HostWnd = kNoHost;       // the connection of the registered host application
-    std::int64_t m_HostHandle = 0;    // the host's own handle, as it registered
+    HostId m_HostWnd = kNoHost;     // the connection of the registered host application
+    std::int64_t m_HostHandle = 0;  // the host's own handle, as it registered
 
     // --- camera head: src/head ---
     // The head protocol: one camera-link call each; no caller looks at the link's status.

@@ -34,7 +34,7 @@ constexpr const char* kNoPictureText = "No picture was received from the camera.
 // What DeliverPicture's result says: 1 or more delivered, 0 the name cancelled, below 0 failed.
 CKeldaDlg::CaptureOutcome DeliveryOutcome(int delivered) {
     using Outcome = CKeldaDlg::CaptureOutcome;
-    return delivered >= 1 ? Outcome::Delivered
+    return delivered >= 1   ? Outcome::Delivered
            : delivered == 0 ? Outcome::Cancelled
                             : Outcome::DeliveryFailed;
 }
@@ -117,7 +117,8 @@ void CKeldaDlg::ProcessStill() {
     copy.values.resize(static_cast<std::size_t>(copy.width) * copy.height);
     for (int y = 0; y < copy.height; ++y)
         for (int x = 0; x < copy.width; ++x)
-            copy.values[static_cast<std::size_t>(y) * copy.width + x] = ImgGetPixel(m_Picture, y, x);
+            copy.values[static_cast<std::size_t>(y) * copy.width + x] =
+                ImgGetPixel(m_Picture, y, x);
     m_PixelCopy = std::move(copy);
 
     if (m_PreviewCapture != 0) {

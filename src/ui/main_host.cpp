@@ -18,22 +18,16 @@ std::int64_t CKeldaDlg::OnHostMessage(HostId host, std::uint32_t message, std::i
                                       std::int64_t lParam) {
     (void)lParam;
     switch (message) {
-        case WM_HOSTREGISTER:
-            return OnHostRegister(host, wParam);
-        case WM_HOSTHIDE:
-            return OnHostHide();
-        case WM_HOSTSHOW:
-            return OnHostShow();
+        case WM_HOSTREGISTER: return OnHostRegister(host, wParam);
+        case WM_HOSTHIDE: return OnHostHide();
+        case WM_HOSTSHOW: return OnHostShow();
         case WM_COMMAND:
             // Low word: the control; high word: the notification, 0 for a click. Other
             // notifications have no handler, as on the desktop.
             if (((wParam >> 16) & 0xFFFF) == 0) OnCommand(static_cast<int>(wParam & 0xFFFF));
             return 0;
-        case WM_CLOSE:
-            OnClose();
-            return 0;
-        default:
-            return 0;
+        case WM_CLOSE: OnClose(); return 0;
+        default: return 0;
     }
 }
 

@@ -15,14 +15,25 @@ constexpr int kBitmapZoomOut = 183;
 constexpr int kBitmapBrighter = 142;
 constexpr int kBitmapDarker = 172;
 
-constexpr std::array kOperatingControls{
-    IDC_ZOOM_GROUP, IDC_ZOOMIN,      IDC_ZOOMOUT,   IDC_BRIGHTNESS_GROUP, IDC_IRIS,
-    IDC_DARKER,     IDC_SUBJECT_DISTANCE_LABEL,     IDC_SUBJECT_DISTANCE, IDC_CAPTURE,
-    IDC_FLASH_GROUP, IDC_FLASH_OFF,  IDC_FLASH_ON,  IDC_ADJUST,           IDC_PREVIEW_GROUP,
-    IDC_PREVIEW_NO, IDC_PREVIEW_YES};
+constexpr std::array kOperatingControls{IDC_ZOOM_GROUP,
+                                        IDC_ZOOMIN,
+                                        IDC_ZOOMOUT,
+                                        IDC_BRIGHTNESS_GROUP,
+                                        IDC_IRIS,
+                                        IDC_DARKER,
+                                        IDC_SUBJECT_DISTANCE_LABEL,
+                                        IDC_SUBJECT_DISTANCE,
+                                        IDC_CAPTURE,
+                                        IDC_FLASH_GROUP,
+                                        IDC_FLASH_OFF,
+                                        IDC_FLASH_ON,
+                                        IDC_ADJUST,
+                                        IDC_PREVIEW_GROUP,
+                                        IDC_PREVIEW_NO,
+                                        IDC_PREVIEW_YES};
 
-constexpr std::array kReviewControls{IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_COLOR_GROUP,
-                                     IDC_RED_EDIT,   IDC_BLUE_EDIT,   IDC_RED_LABEL,
+constexpr std::array kReviewControls{IDC_RED_SLIDER, IDC_BLUE_SLIDER,  IDC_COLOR_GROUP,
+                                     IDC_RED_EDIT,   IDC_BLUE_EDIT,    IDC_RED_LABEL,
                                      IDC_BLUE_LABEL, IDC_COLOR_DEFAULT};
 
 }  // namespace

@@ -24,7 +24,8 @@ bool CKeldaDlg::OnInitDialog() {
     m_HeadClass = 0;
 
     if (link_.CamOpen() != CAM_OK) {
-        toolkit().MessageBox(this, "Failure to start device", "Error 0", MbButtons::Ok, MbIcon::None);
+        toolkit().MessageBox(this, "Failure to start device", "Error 0", MbButtons::Ok,
+                             MbIcon::None);
         toolkit().ExitProcess(1);
     }
     (void)link_.CamSetProperty(CamPropHeadPower, 1, 4);
@@ -59,11 +60,16 @@ void CKeldaDlg::ConfigureStream() {
     const std::uint16_t width = m_CameraType == 1 ? 640 : 720;
     const std::uint16_t height = 480;
     const std::pair<CamProp, std::int32_t> settings[] = {
-        {CamPropFrameWidth, width},   {CamPropFrameHeight, height},
-        {CamPropWindowWidth, width},  {CamPropWindowHeight, height},
-        {CamPropWindowLeft, 0},       {CamPropWindowTop, 0},
-        {CamPropFrameFormat, CAM_FORMAT_BGR24}, {CamPropCompressedTransfer, 1},
-        {CamPropJpegQuality, 75},     {CamPropStream, 1},
+        {CamPropFrameWidth, width},
+        {CamPropFrameHeight, height},
+        {CamPropWindowWidth, width},
+        {CamPropWindowHeight, height},
+        {CamPropWindowLeft, 0},
+        {CamPropWindowTop, 0},
+        {CamPropFrameFormat, CAM_FORMAT_BGR24},
+        {CamPropCompressedTransfer, 1},
+        {CamPropJpegQuality, 75},
+        {CamPropStream, 1},
     };
     for (const auto& [id, value] : settings) (void)link_.CamSetProperty(id, value, 4);
 }

@@ -1,14 +1,15 @@
 // The fixed tables of the camera link: the tone curves and the resolution walk.
+#include "camera/cam_tables.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "camera/cam_tables.h"
 
 namespace vistaro {
 namespace {
 
 TEST(ToneCurve, LiftZeroCurveSeventyIsTheDeviceDefault) {
     // The block the device receives at open, input by input.
+    // clang-format off
     constexpr std::array<std::uint8_t, 256> kExpected{
         0, 3, 6, 9, 13, 14, 17, 18, 20, 23, 25, 27, 29, 31, 34, 36,
         37, 39, 41, 43, 45, 47, 49, 50, 52, 54, 55, 57, 59, 60, 62, 63,
@@ -27,11 +28,13 @@ TEST(ToneCurve, LiftZeroCurveSeventyIsTheDeviceDefault) {
         235, 236, 237, 237, 238, 239, 239, 240, 241, 241, 242, 243, 243, 244, 245, 245,
         246, 247, 247, 248, 249, 249, 250, 251, 251, 252, 252, 253, 253, 254, 254, 255,
     };
+    // clang-format on
     EXPECT_EQ(ToneCurveBlock(0, 70), kExpected);
 }
 
 TEST(ToneCurve, ReferenceCurvesKeepTheirShapeAndSampleRows) {
-    constexpr std::array<int, 18> kInputs{0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 32, 64, 96, 128, 160, 192, 224, 255};
+    constexpr std::array<int, 18> kInputs{0,  1,  2,  3,  4,   5,   6,   7,   8,
+                                          16, 32, 64, 96, 128, 160, 192, 224, 255};
     constexpr std::array<std::array<int, 18>, 4> kRows{{
         {0, 3, 6, 9, 13, 14, 15, 16, 18, 35, 62, 102, 134, 163, 189, 213, 235, 255},
         {0, 4, 9, 13, 18, 22, 38, 42, 45, 66, 94, 132, 160, 183, 203, 222, 238, 255},
@@ -53,7 +56,8 @@ TEST(ToneCurve, ReferenceCurvesKeepTheirShapeAndSampleRows) {
             EXPECT_LE((curve[i + 1] - curve[i]) - (curve[i] - curve[i - 1]), 1)
                 << "curve " << c + 1 << " at " << i;
         if (c > 0) {
-            for (int i = 0; i < 256; ++i) EXPECT_GE(curve[i], kToneCurves[c - 1][i]) << c << " " << i;
+            for (int i = 0; i < 256; ++i)
+                EXPECT_GE(curve[i], kToneCurves[c - 1][i]) << c << " " << i;
         }
     }
 }
@@ -69,7 +73,8 @@ TEST(ToneCurve, BlendsBetweenNeighbouringCurves) {
     EXPECT_EQ(ToneCurveBlock(300, 300), ToneCurveBlock(255, 255));
     const auto top = ToneCurveBlock(0, 255);
     for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(top[i], kToneCurves[2][i] + (kToneCurves[3][i] - kToneCurves[2][i]) * 63 / 64) << i;
+        EXPECT_EQ(top[i], kToneCurves[2][i] + (kToneCurves[3][i] - kToneCurves[2][i]) * 63 / 64)
+            << i;
 }
 
 TEST(ToneCurve, LiftRaisesTheShadowsAndSaturatesAtWhite) {
@@ -90,7 +95,8 @@ TEST(QuantTable, QualityScalesTheBaseWithAFloorOfOne) {
         std::uint16_t first, last;
     };
     // The base starts 32 (luminance) and ends 198 (chrominance 99 doubled).
-    for (const Case c : {Case{0, 32, 198}, {50, 16, 99}, {75, 8, 49}, {99, 1, 1}, {100, 1, 1}, {150, 1, 1}}) {
+    for (const Case c :
+         {Case{0, 32, 198}, {50, 16, 99}, {75, 8, 49}, {99, 1, 1}, {100, 1, 1}, {150, 1, 1}}) {
         const auto table = QuantTableForQuality(c.quality);
         EXPECT_EQ(table.front(), c.first) << c.quality;
         EXPECT_EQ(table.back(), c.last) << c.quality;

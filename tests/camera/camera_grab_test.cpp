@@ -10,9 +10,9 @@
 namespace vistaro {
 namespace {
 
+using test::LinkRig;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using test::LinkRig;
 
 sim::SimOptions WithFaults(const char* plan) {
     std::string error;
@@ -28,7 +28,8 @@ protected:
 
     CamStatus Grab(std::vector<std::uint8_t>& picture) {
         count = 0;
-        return rig.link.CamGrabFrame(picture.data(), static_cast<std::uint32_t>(picture.size()), &count);
+        return rig.link.CamGrabFrame(picture.data(), static_cast<std::uint32_t>(picture.size()),
+                                     &count);
     }
     std::uint32_t FrameBytes() {
         std::uint32_t bytes = 0;
@@ -36,7 +37,8 @@ protected:
         return bytes;
     }
     // What the link should deliver for the device's current uncompressed frame.
-    std::vector<std::uint8_t> Expected(std::uint32_t width, std::uint32_t height, CamFormat format) {
+    std::vector<std::uint8_t> Expected(std::uint32_t width, std::uint32_t height,
+                                       CamFormat format) {
         rig.device.PokeRegister(10, 0);
         const std::vector<std::uint8_t> packed = rig.device.ComposeFrame();
         std::vector<std::uint8_t> picture(FrameOutputBytes(format, width, height));
@@ -53,7 +55,8 @@ TEST_F(CameraGrab, UncompressedFramesInEachFormat) {
         CamFormat format;
         std::uint32_t bytes;
     };
-    for (const Case c : {Case{CAM_FORMAT_BGR24, 1'036'800}, {CAM_FORMAT_RGB565, 691'200},
+    for (const Case c : {Case{CAM_FORMAT_BGR24, 1'036'800},
+                         {CAM_FORMAT_RGB565, 691'200},
                          {CAM_FORMAT_LUMA8, 345'600}}) {
         rig.StartStream(720, 480, c.format, false);
         std::vector<std::uint8_t> picture(c.bytes);
@@ -73,7 +76,8 @@ TEST_F(CameraGrab, StreamStartChoosesTheTransferMode) {
     ASSERT_EQ(rig.link.CamSetProperty(CamPropCompressedTransfer, 0, 4), CAM_OK);
     ASSERT_EQ(rig.link.CamSetProperty(CamPropStream, 1, 4), CAM_OK);
     ASSERT_EQ(rig.link.CamSetProperty(CamPropFrameFormat, CAM_FORMAT_JPEG, 4), CAM_OK);
-    ASSERT_EQ(rig.link.CamSetProperty(CamPropStream, 1, 4), CAM_OK);  // compressed whatever the flag
+    ASSERT_EQ(rig.link.CamSetProperty(CamPropStream, 1, 4),
+              CAM_OK);  // compressed whatever the flag
     std::vector<std::string> starts;
     for (const std::string& r : rig.Requests())
         if (r.rfind("wr 10 ", 0) == 0 || r.rfind("wr 6 ", 0) == 0) starts.push_back(r);
@@ -132,7 +136,9 @@ TEST_F(CameraGrab, ALargerFrameThanConfiguredIsRefusedWhole) {
 
 TEST_F(CameraGrab, RefusalsLeaveTheCallersBufferAlone) {
     std::vector<std::uint8_t> picture(640 * 480 * 3, 0x5A);
-    auto untouched = [&] { return std::count(picture.begin(), picture.end(), 0x5A) == long(picture.size()); };
+    auto untouched = [&] {
+        return std::count(picture.begin(), picture.end(), 0x5A) == long(picture.size());
+    };
 
     // Geometry set but never started: no buffers to convert with.
     ASSERT_EQ(rig.link.CamSetProperty(CamPropFrameWidth, 640, 4), CAM_OK);
@@ -238,8 +244,10 @@ TEST(CameraGrabCompressed, AFrameWithoutStartOfImageIsRefused) {
     GarbageFrames garbage(rig.device);
     CameraLink link(garbage);
     ASSERT_EQ(link.CamOpen(), CAM_OK);
-    for (auto [id, value] : {std::pair{CamPropFrameWidth, 64}, {CamPropFrameHeight, 16},
-                             {CamPropFrameFormat, CAM_FORMAT_BGR24}, {CamPropCompressedTransfer, 1},
+    for (auto [id, value] : {std::pair{CamPropFrameWidth, 64},
+                             {CamPropFrameHeight, 16},
+                             {CamPropFrameFormat, CAM_FORMAT_BGR24},
+                             {CamPropCompressedTransfer, 1},
                              {CamPropStream, 1}})
         ASSERT_EQ(link.CamSetProperty(id, value, 4), CAM_OK);
     std::vector<std::uint8_t> picture(64 * 16 * 3, 0x5A);

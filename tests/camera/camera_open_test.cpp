@@ -8,18 +8,18 @@
 namespace vistaro {
 namespace {
 
-using ::testing::ElementsAre;
 using test::LinkRig;
+using ::testing::ElementsAre;
 
 TEST(CameraOpen, SendsTheInitialSequenceInOrder) {
     LinkRig rig;
     ASSERT_EQ(rig.link.CamOpen(), CAM_OK);
     EXPECT_THAT(rig.Requests(),
-                ElementsAre("info 0 0 1542", "rd 33 720 2", "rd 34 480 2", "wr 1 1 0",
-                            "wr 5 125 0", "wr 48 0 0", "wr 4 125 0", "blk 25 0 256", "wr 7 125 0",
-                            "wr 9 1 0", "wr 15 0 0", "blk 13 0 256", "wr 17 0 0", "wr 18 0 0",
-                            "wr 19 0 0", "wr 20 0 0", "wr 26 125 0", "wr 35 125 0",
-                            "wr 36 125 0", "wr 2 1 0", "wr 21 0 0", "wr 46 0 0"));
+                ElementsAre("info 0 0 1542", "rd 33 720 2", "rd 34 480 2", "wr 1 1 0", "wr 5 125 0",
+                            "wr 48 0 0", "wr 4 125 0", "blk 25 0 256", "wr 7 125 0", "wr 9 1 0",
+                            "wr 15 0 0", "blk 13 0 256", "wr 17 0 0", "wr 18 0 0", "wr 19 0 0",
+                            "wr 20 0 0", "wr 26 125 0", "wr 35 125 0", "wr 36 125 0", "wr 2 1 0",
+                            "wr 21 0 0", "wr 46 0 0"));
     // The uploads carry the tables for quality 75 and for lift 0 / curve 70.
     const std::vector<std::uint8_t> quant = rig.device.Block(25);
     ASSERT_EQ(quant.size(), 256u);
@@ -77,7 +77,8 @@ TEST(CameraOpen, FailureLeavesNothingOpenAndEveryCallRefused) {
 
 TEST(CameraOpen, UnreadableInformationBlockAndSensorSizeAreTolerated) {
     LinkRig rig;
-    test::FlakyDevice flaky(rig.device, [](std::uint32_t code, std::uint16_t reg, std::uint16_t request) {
+    test::FlakyDevice flaky(rig.device, [](std::uint32_t code, std::uint16_t reg,
+                                           std::uint16_t request) {
         return code == kControlDeviceInfo || (request == kRequestRead && (reg == 33 || reg == 34));
     });
     CameraLink link(flaky);

@@ -8,8 +8,8 @@
 namespace vistaro {
 namespace {
 
-using ::testing::ElementsAre;
 using test::LinkRig;
+using ::testing::ElementsAre;
 
 class CameraProperty : public ::testing::Test {
 protected:
@@ -20,7 +20,9 @@ protected:
         EXPECT_EQ(rig.link.CamGetProperty(id, &word, 2, nullptr), CAM_OK) << id;
         return word;
     }
-    CamStatus Set(std::uint32_t id, std::int32_t value) { return rig.link.CamSetProperty(id, value, 4); }
+    CamStatus Set(std::uint32_t id, std::int32_t value) {
+        return rig.link.CamSetProperty(id, value, 4);
+    }
 
     LinkRig rig;
 };
@@ -30,11 +32,21 @@ TEST_F(CameraProperty, StoredSettingsWriteTheirRegisterAndReadBack) {
         CamProp id;
         std::uint16_t reg;
     };
-    for (const Case c : {Case{CamPropReg1, 1}, {CamPropWindowLeft, 31}, {CamPropWindowTop, 32},
-                         {CamPropReg48, 48}, {CamPropReg5, 5}, {CamPropHeadCommand, 7},
-                         {CamPropReg9, 9}, {CamPropReg15, 15}, {CamPropReg17, 17},
-                         {CamPropReg18, 18}, {CamPropReg19, 19}, {CamPropReg20, 20},
-                         {CamPropHeadPower, 23}, {CamPropReg35, 35}, {CamPropReg36, 36},
+    for (const Case c : {Case{CamPropReg1, 1},
+                         {CamPropWindowLeft, 31},
+                         {CamPropWindowTop, 32},
+                         {CamPropReg48, 48},
+                         {CamPropReg5, 5},
+                         {CamPropHeadCommand, 7},
+                         {CamPropReg9, 9},
+                         {CamPropReg15, 15},
+                         {CamPropReg17, 17},
+                         {CamPropReg18, 18},
+                         {CamPropReg19, 19},
+                         {CamPropReg20, 20},
+                         {CamPropHeadPower, 23},
+                         {CamPropReg35, 35},
+                         {CamPropReg36, 36},
                          {CamPropReg2, 2}}) {
         rig.device.ClearLog();
         // Only the low 16 bits of the value count.
@@ -51,8 +63,12 @@ TEST_F(CameraProperty, LiveReadsAskTheDeviceAndIgnoreItsFailure) {
         CamProp id;
         std::uint16_t reg;
     };
-    for (const Case c : {Case{CamPropHeadParam2, 4}, {CamPropReg42, 42}, {CamPropReg14, 14},
-                         {CamPropHeadParam, 26}, {CamPropReg37, 37}, {CamPropReg8, 8},
+    for (const Case c : {Case{CamPropHeadParam2, 4},
+                         {CamPropReg42, 42},
+                         {CamPropReg14, 14},
+                         {CamPropHeadParam, 26},
+                         {CamPropReg37, 37},
+                         {CamPropReg8, 8},
                          {CamPropReg16, 16}}) {
         rig.device.PokeRegister(c.reg, 321);
         rig.device.ClearLog();
@@ -90,10 +106,9 @@ TEST_F(CameraProperty, UnsupportedIdentifiersAndDirections) {
     }
     // Read-only properties refuse writes.
     for (CamProp id : {CamPropReg14, CamPropInfoWord1, CamPropInfoText1, CamPropInfoText1W,
-                       CamPropInfoWord2, CamPropInfoText2, CamPropInfoText2W,
-                       CamPropMaxResolution, CamPropMaxWidth, CamPropMaxHeight,
-                       CamPropInfoText3, CamPropInfoText3W, CamPropInfoWord0, CamPropReg8,
-                       CamPropReg16, CamPropFrameBytes})
+                       CamPropInfoWord2, CamPropInfoText2, CamPropInfoText2W, CamPropMaxResolution,
+                       CamPropMaxWidth, CamPropMaxHeight, CamPropInfoText3, CamPropInfoText3W,
+                       CamPropInfoWord0, CamPropReg8, CamPropReg16, CamPropFrameBytes})
         EXPECT_EQ(Set(id, 1), CAM_UNSUPPORTED) << id;
     EXPECT_EQ(Set(0, 1), CAM_UNSUPPORTED);
     EXPECT_TRUE(rig.device.Log().empty());
@@ -141,7 +156,8 @@ TEST_F(CameraProperty, QualityUploadsTheScaledQuantizationTable) {
     auto uploaded = [&] {
         const std::vector<std::uint8_t> block = rig.device.Block(25);
         std::vector<std::uint16_t> words;
-        for (std::size_t i = 0; i + 1 < block.size(); i += 2) words.push_back(block[i] | block[i + 1] << 8);
+        for (std::size_t i = 0; i + 1 < block.size(); i += 2)
+            words.push_back(block[i] | block[i + 1] << 8);
         return words;
     };
     EXPECT_EQ(Set(CamPropJpegQuality, 150), CAM_OK);
@@ -192,7 +208,8 @@ TEST_F(CameraProperty, ToneWritesUploadTheCurveForTheStoredLiftAndCurve) {
 TEST_F(CameraProperty, ResolutionSelectionFitsTheSensor) {
     EXPECT_EQ(Get(CamPropResolution), 1);
     EXPECT_EQ(Set(CamPropResolution, 6), CAM_OK);
-    EXPECT_THAT(rig.Requests(), ElementsAre("wr 29 640 0", "wr 30 480 0", "wr 27 640 0", "wr 28 480 0"));
+    EXPECT_THAT(rig.Requests(),
+                ElementsAre("wr 29 640 0", "wr 30 480 0", "wr 27 640 0", "wr 28 480 0"));
     EXPECT_EQ(Get(CamPropFrameWidth), 640);
     EXPECT_EQ(Get(CamPropFrameHeight), 480);
     EXPECT_EQ(Get(CamPropWindowWidth), 640);
@@ -201,7 +218,8 @@ TEST_F(CameraProperty, ResolutionSelectionFitsTheSensor) {
     EXPECT_EQ(Get(CamPropResolution), 1);  // a selection leaves the code alone
 
     rig.device.ClearLog();
-    for (int mode : {7, 0, 14, 99}) EXPECT_EQ(Set(CamPropResolution, mode), CAM_OUT_OF_RANGE) << mode;
+    for (int mode : {7, 0, 14, 99})
+        EXPECT_EQ(Set(CamPropResolution, mode), CAM_OUT_OF_RANGE) << mode;
     EXPECT_TRUE(rig.device.Log().empty());
     EXPECT_EQ(Get(CamPropFrameWidth), 640);
 }
@@ -212,7 +230,8 @@ TEST_F(CameraProperty, WindowScaleMultipliesTheFrame) {
     EXPECT_EQ(Get(CamPropResolution), 255);
     rig.device.ClearLog();
     EXPECT_EQ(Set(CamPropWindowScale, 2), CAM_OK);
-    EXPECT_THAT(rig.Requests(), ElementsAre("wr 29 320 0", "wr 30 240 0", "wr 27 640 0", "wr 28 480 0"));
+    EXPECT_THAT(rig.Requests(),
+                ElementsAre("wr 29 320 0", "wr 30 240 0", "wr 27 640 0", "wr 28 480 0"));
     EXPECT_EQ(Get(CamPropWindowWidth), 640);
     EXPECT_EQ(Get(CamPropWindowHeight), 480);
     EXPECT_EQ(Get(CamPropResolution), 255);
@@ -225,8 +244,10 @@ TEST_F(CameraProperty, SizesAboveTheSensorAreRefused) {
         CamProp id;
         std::uint16_t largest;
     };
-    for (const Case c : {Case{CamPropFrameWidth, 720}, {CamPropFrameHeight, 480},
-                         {CamPropWindowWidth, 720}, {CamPropWindowHeight, 480}}) {
+    for (const Case c : {Case{CamPropFrameWidth, 720},
+                         {CamPropFrameHeight, 480},
+                         {CamPropWindowWidth, 720},
+                         {CamPropWindowHeight, 480}}) {
         EXPECT_EQ(Set(c.id, c.largest + 1), CAM_OUT_OF_RANGE) << c.id;
         EXPECT_EQ(Get(c.id), 0) << c.id;
         EXPECT_EQ(Set(c.id, c.largest), CAM_OK) << c.id;
@@ -305,9 +326,8 @@ TEST_F(CameraProperty, RawRegistersGoStraightToTheDevice) {
     EXPECT_THAT(rig.Requests(), ElementsAre("rd 300 48879 6", "wr 511 9029 0", "blk 256 0 5"));
 
     rig.link.CamClose();
-    test::FlakyDevice flaky(rig.device, [](std::uint32_t, std::uint16_t reg, std::uint16_t) {
-        return reg == 300;
-    });
+    test::FlakyDevice flaky(
+        rig.device, [](std::uint32_t, std::uint16_t reg, std::uint16_t) { return reg == 300; });
     CameraLink link(flaky);
     ASSERT_EQ(link.CamOpen(), CAM_OK);
     count = 77;

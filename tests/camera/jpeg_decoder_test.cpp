@@ -166,12 +166,9 @@ TEST_P(JpegDecBitExactTest, MatchesLibjpegOnWholeMcusAndLeavesTheRestUntouched) 
 
 std::string ContentName(Content c) {
     switch (c) {
-        case Content::kNatural:
-            return "Natural";
-        case Content::kFlat:
-            return "Flat";
-        case Content::kSaturatedEdges:
-            return "SaturatedEdges";
+        case Content::kNatural: return "Natural";
+        case Content::kFlat: return "Flat";
+        case Content::kSaturatedEdges: return "SaturatedEdges";
     }
     return "";
 }
@@ -313,9 +310,7 @@ TEST_P(JpegDecWalkTest, RefusesOrAccepts) {
     }
 }
 
-Bytes AfterSoi(const Bytes& f, const Bytes& what) {
-    return Insert(f, 2, what);
-}
+Bytes AfterSoi(const Bytes& f, const Bytes& what) { return Insert(f, 2, what); }
 
 INSTANTIATE_TEST_SUITE_P(
     Markers, JpegDecWalkTest,
@@ -854,15 +849,9 @@ TEST(JpegDecRobustness, MutatedFramesThenAGoodOne) {
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = rng() % g.size();
             switch (rng() % 3) {
-                case 0:
-                    g[at] = static_cast<std::uint8_t>(rng());
-                    break;
-                case 1:
-                    g.resize(at);
-                    break;
-                default:
-                    g.insert(g.begin() + static_cast<std::ptrdiff_t>(at), 0xFF);
-                    break;
+                case 0: g[at] = static_cast<std::uint8_t>(rng()); break;
+                case 1: g.resize(at); break;
+                default: g.insert(g.begin() + static_cast<std::ptrdiff_t>(at), 0xFF); break;
             }
             if (g.empty()) break;
         }

@@ -24,9 +24,7 @@ void OnError(j_common_ptr cinfo) {
 }
 void OnMessage(j_common_ptr) {}
 
-std::uint8_t Clamp(double v) {
-    return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
+std::uint8_t Clamp(double v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // Packed 4:2:2 to pixels: the fixed-point formulas, clamping, layouts and row order.
+#include "camera/pixel_convert.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "camera/pixel_convert.h"
 
 namespace vistaro {
 namespace {
@@ -27,11 +27,10 @@ TEST(PixelConvert, WorkedPixels) {
         Bgr expected;
     };
     for (const Case c : {Case{128, 128, 128, {128, 128, 128}},
-                         Case{100, 140, 120, {120, 101, 89}},  // G = 104024 >> 10
+                         Case{100, 140, 120, {120, 101, 89}},   // G = 104024 >> 10
                          Case{255, 128, 255, {255, 166, 255}},  // R clamped
                          Case{0, 0, 128, {0, 42, 0}},           // B clamped at 0
-                         Case{0, 0, 0, {0, 132, 0}},
-                         Case{255, 255, 0, {255, 255, 80}}}) {
+                         Case{0, 0, 0, {0, 132, 0}}, Case{255, 255, 0, {255, 255, 80}}}) {
         const Bgr got = ConvertPair(c.y, c.u, c.v);
         EXPECT_EQ(got.b, c.expected.b) << int(c.y) << "," << int(c.u) << "," << int(c.v);
         EXPECT_EQ(got.g, c.expected.g) << int(c.y) << "," << int(c.u) << "," << int(c.v);

@@ -55,11 +55,11 @@ protected:
         std::string command = "exec";
         for (const std::string& a : argv) command += " '" + a + "'";
         command += " 2>'" + errors.string() + "' >/dev/null";
-        Process station({"/bin/sh", "-c", command},
-                        {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
-                         "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
-                         "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
-                         "ASAN_OPTIONS=detect_leaks=0"});
+        Process station(
+            {"/bin/sh", "-c", command},
+            {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+             "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
+             "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "ASAN_OPTIONS=detect_leaks=0"});
         Run run;
         run.exit = station.WaitExit(90s).value_or(-1);
         run.errors = ReadText(errors);
@@ -106,8 +106,8 @@ TEST_F(CaptureWithoutDisplay, AFreshStationWritesTheDefaultCropAtNinetySixDpi) {
         int width, height;
     };
     const Case cases[] = {
-        {{}, 476, 635},                        // camera type 0
-        {{"--sim-model", "62"}, 468, 624},     // camera type 1
+        {{}, 476, 635},                     // camera type 0
+        {{"--sim-model", "62"}, 468, 624},  // camera type 1
     };
     for (const Case& c : cases) {
         fs::remove(dir_ / "registry.reg");
@@ -146,13 +146,17 @@ TEST_F(CaptureWithoutDisplay, FailuresHaveTheirOwnExitCodesAndSayWhy) {
     };
     const Case cases[] = {
         {{"--capture-to", (dir_ / "photo.png").string()}, 64, "must end in .jpg, .jpeg or .bmp"},
-        {{"--sim-faults", "nodevice", "--capture-to", (dir_ / "a.jpg").string()}, 1,
+        {{"--sim-faults", "nodevice", "--capture-to", (dir_ / "a.jpg").string()},
+         1,
          "Error 0: Failure to start device\n"},
-        {{"--sim-model", "0", "--capture-to", (dir_ / "a.jpg").string()}, 2,
+        {{"--sim-model", "0", "--capture-to", (dir_ / "a.jpg").string()},
+         2,
          "Vistaro: Camera not found, Close and restart application \n"},
-        {{"--sim-faults", "unplug=1", "--capture-to", (dir_ / "a.jpg").string()}, 3,
+        {{"--sim-faults", "unplug=1", "--capture-to", (dir_ / "a.jpg").string()},
+         3,
          "Vistaro: No picture was received from the camera.\n"},
-        {{"--capture-to", (dir_ / "missing" / "a.jpg").string()}, 4,
+        {{"--capture-to", (dir_ / "missing" / "a.jpg").string()},
+         4,
          "Vistaro: Error in JPG file save\n"},
     };
     for (const Case& c : cases) {

@@ -36,12 +36,14 @@ Process::~Process() {
 
 std::optional<int> Process::WaitExit(std::chrono::milliseconds timeout) {
     if (exit_) return exit_;
-    WaitFor([&] {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_)
-            exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return exit_.has_value();
-    }, timeout);
+    WaitFor(
+        [&] {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_)
+                exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return exit_.has_value();
+        },
+        timeout);
     return exit_;
 }
 
@@ -54,9 +56,9 @@ std::unique_ptr<XServer> XServer::Start() {
     int fds[2];
     if (pipe(fds) != 0) return nullptr;
     auto server = std::make_unique<XServer>();
-    server->process_ = std::make_unique<Process>(std::vector<std::string>{
-        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-        "tcp"});
+    server->process_ = std::make_unique<Process>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                 "1280x1024x24", "-nolisten", "tcp"});
     close(fds[1]);
     std::string number;
     char c;

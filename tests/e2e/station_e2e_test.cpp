@@ -22,8 +22,9 @@ protected:
     void SetUp() override {
         server_ = XServer::Start();
         if (!server_) GTEST_SKIP() << "Xvfb is not installed";
-        dir_ = fs::temp_directory_path() / ("vistaro-e2e-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("vistaro-e2e-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "run");
         // The station's socket folder must be its user's alone.
@@ -34,20 +35,23 @@ protected:
     }
 
     // The station with its own hive and socket, as every test here runs it.
-    std::unique_ptr<Process> Start(const std::string& screenshot, std::vector<std::string> extra = {}) {
+    std::unique_ptr<Process> Start(const std::string& screenshot,
+                                   std::vector<std::string> extra = {}) {
         std::vector<std::string> argv{kStation, "--registry", (dir_ / "registry.reg").string(),
                                       "--screenshot", (dir_ / screenshot).string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return std::make_unique<Process>(
-            argv, std::vector<std::string>{"DISPLAY=" + server_->display(),
-                                           "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
-                                           "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "QT_QPA_PLATFORM=xcb",
-                                           // Under the sanitizers: the desktop libraries keep
-                                           // caches to the end, which are no leaks of ours.
-                                           "ASAN_OPTIONS=detect_leaks=0"});
+            argv, std::vector<std::string>{
+                      "DISPLAY=" + server_->display(),
+                      "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
+                      "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "QT_QPA_PLATFORM=xcb",
+                      // Under the sanitizers: the desktop libraries keep
+                      // caches to the end, which are no leaks of ours.
+                      "ASAN_OPTIONS=detect_leaks=0"});
     }
     bool WaitForFile(const std::string& name) {
-        return WaitFor([&] { return fs::exists(dir_ / name) && fs::file_size(dir_ / name) > 0; }, 60s);
+        return WaitFor([&] { return fs::exists(dir_ / name) && fs::file_size(dir_ / name) > 0; },
+                       60s);
     }
     std::string ReadFile(const std::string& name) {
         std::ifstream in(dir_ / name);
@@ -64,7 +68,8 @@ TEST_F(StationOnDesktop, ShowsTheLivePictureWhereTheLayoutPutsIt) {
     auto station = Start("first.png");
     ASSERT_TRUE(WaitForFile("first.png")) << "no live frame was shown";
     QImage shot;
-    ASSERT_TRUE(WaitFor([&] { return shot.load(QString::fromStdString((dir_ / "first.png").string())); }, 5s));
+    ASSERT_TRUE(WaitFor(
+        [&] { return shot.load(QString::fromStdString((dir_ / "first.png").string())); }, 5s));
 
     // A fresh camera-type-0 station: crop 476 x 635 turned, window 606 x 695 outside, so the
     // client area is 600 x 670.

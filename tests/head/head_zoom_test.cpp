@@ -23,18 +23,12 @@ struct Step {
     int result = -1;  // consumed (keys) or handled (cursor): 1 or 0; -1 when it does not matter
 };
 
-Step KeyDn(int vk, int consumed) {
-    return {Step::Down, vk, 0, consumed};
-}
-Step KeyUp(int vk, int consumed) {
-    return {Step::Up, vk, 0, consumed};
-}
+Step KeyDn(int vk, int consumed) { return {Step::Down, vk, 0, consumed}; }
+Step KeyUp(int vk, int consumed) { return {Step::Up, vk, 0, consumed}; }
 Step Mouse(int window, int message, int handled) {
     return {Step::Cursor, window, message, handled};
 }
-Step Pause(int ms) {
-    return {Step::Wait, ms};
-}
+Step Pause(int ms) { return {Step::Wait, ms}; }
 
 constexpr int kPass = 0, kConsume = 1;
 
@@ -53,18 +47,10 @@ void RunFlow(const Flow& flow, StationHarness& h) {
         const Step& s = flow.steps[i];
         int result = -1;
         switch (s.kind) {
-            case Step::Down:
-                result = h.dlg.PreTranslateKey(true, s.a, false) ? 1 : 0;
-                break;
-            case Step::Up:
-                result = h.dlg.PreTranslateKey(false, s.a, false) ? 1 : 0;
-                break;
-            case Step::Cursor:
-                result = h.SetCursor(s.a, s.b) ? 1 : 0;
-                break;
-            case Step::Wait:
-                h.RunFor(Millis(s.a));
-                break;
+            case Step::Down: result = h.dlg.PreTranslateKey(true, s.a, false) ? 1 : 0; break;
+            case Step::Up: result = h.dlg.PreTranslateKey(false, s.a, false) ? 1 : 0; break;
+            case Step::Cursor: result = h.SetCursor(s.a, s.b) ? 1 : 0; break;
+            case Step::Wait: h.RunFor(Millis(s.a)); break;
         }
         if (s.result >= 0) {
             EXPECT_EQ(result, s.result) << flow.what << ", step " << i;

@@ -21,9 +21,7 @@ using test::MakeBitmap;
 using test::ToLetters;
 using Letters = std::vector<std::string>;
 
-std::uint8_t Byte(int v) {
-    return static_cast<std::uint8_t>(v);
-}
+std::uint8_t Byte(int v) { return static_cast<std::uint8_t>(v); }
 
 // --- resizing ---
 

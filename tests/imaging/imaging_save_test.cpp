@@ -25,9 +25,7 @@ using test::MakeBitmap;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-std::uint8_t Byte(int v) {
-    return static_cast<std::uint8_t>(v);
-}
+std::uint8_t Byte(int v) { return static_cast<std::uint8_t>(v); }
 
 // A smooth portrait-like picture: gradients JPEG keeps within a few levels.
 ImgBitmap Gradient(int width, int height, int xPpm = 3782, int yPpm = 3782) {

@@ -1,6 +1,5 @@
 // The hive file on disk: where it lives, when it is written, and that neither two stations
 // saving at once, nor a damaged file, nor a crash in the middle of a save loses a value.
-#include "support/temp_dir.h"
 #include "platform/posix/hive_file_registry.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +18,11 @@
 #include <vector>
 
 #include "settings/registry_hive.h"
+#include "support/temp_dir.h"
 
 namespace vistaro {
 
-static void PrintTo(RegStatus status, std::ostream* out) {
-    *out << ToString(status);
-}
+static void PrintTo(RegStatus status, std::ostream* out) { *out << ToString(status); }
 
 namespace {
 
@@ -266,7 +264,8 @@ TEST_F(HiveFileTest, DeletionsAreReplayedOntoWhatOthersSaved) {
     ASSERT_EQ(importer->CloseKey(key), RegStatus::Ok);
 
     const Hive hive = ParseFile(path_);
-    EXPECT_EQ(hive.FindKey("HKEY_CURRENT_USER\\Software\\Vistaro")->FindValue("Brightness"), nullptr);
+    EXPECT_EQ(hive.FindKey("HKEY_CURRENT_USER\\Software\\Vistaro")->FindValue("Brightness"),
+              nullptr);
     EXPECT_EQ(hive.FindKey("HKEY_CURRENT_USER\\Software\\VistaroC"), nullptr);
     EXPECT_EQ(DwordIn(hive, kVistaro, "Contrast"), 70);
     EXPECT_EQ(importer->DeleteValue(RegKey{999}, "x"), RegStatus::InvalidHandle);

@@ -17,9 +17,7 @@
 
 namespace vistaro {
 
-static void PrintTo(RegStatus status, std::ostream* out) {
-    *out << ToString(status);
-}
+static void PrintTo(RegStatus status, std::ostream* out) { *out << ToString(status); }
 static void PrintTo(RegType type, std::ostream* out) {
     *out << "type " << static_cast<std::uint32_t>(type);
 }
@@ -28,9 +26,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes B(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+Bytes B(std::string_view text) { return {text.begin(), text.end()}; }
 
 class TempDir {
 public:

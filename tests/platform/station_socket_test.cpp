@@ -7,7 +7,6 @@
 // Every test has its own folder and socket path. Peers that must answer while the station
 // blocks in a send run on a thread; all waits carry generous guards so a fault fails the test
 // instead of hanging it.
-#include "support/temp_dir.h"
 #include "platform/posix/station_socket.h"
 
 #include <gmock/gmock.h>
@@ -31,6 +30,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace vistaro {
 namespace {

@@ -25,9 +25,7 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-Bytes B(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+Bytes B(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Text followed by its terminating NUL, as a REG_SZ holds it.
 Bytes Sz(std::string_view text) {

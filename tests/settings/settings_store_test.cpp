@@ -33,9 +33,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::string_view kKey0 = "Software\\Vistaro";
 constexpr std::string_view kKey1 = "Software\\VistaroC";
 
-std::string_view KeyOf(int cameraType) {
-    return cameraType == 0 ? kKey0 : kKey1;
-}
+std::string_view KeyOf(int cameraType) { return cameraType == 0 ? kKey0 : kKey1; }
 
 SettingsLoadReport Load(MemoryRegistry& registry, int cameraType, SettingsRecord& record,
                         std::optional<Size> screen = std::nullopt) {
@@ -65,9 +63,7 @@ std::vector<std::string> Writes(const MemoryRegistry& registry) {
     return out;
 }
 
-std::string Sz(std::string_view text) {
-    return std::string(text) + std::string(1, '\0');
-}
+std::string Sz(std::string_view text) { return std::string(text) + std::string(1, '\0'); }
 
 // --- a fresh station ---
 
@@ -247,9 +243,7 @@ struct CheckCase {
     std::optional<Size> screen = std::nullopt;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* out) {
-    *out << c.what;
-}
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.what; }
 
 class StoredValueCheck : public testing::TestWithParam<CheckCase> {};
 
@@ -266,9 +260,7 @@ TEST_P(StoredValueCheck, CorrectsTheMemberAndLeavesTheRegistryAsItWas) {
     }
 }
 
-constexpr std::uint32_t Neg(std::int32_t v) {
-    return static_cast<std::uint32_t>(v);
-}
+constexpr std::uint32_t Neg(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 using R = SettingsRecord;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -382,9 +374,7 @@ struct Unusable {
     Bytes data;
 };
 
-void PrintTo(const Unusable& c, std::ostream* out) {
-    *out << c.what;
-}
+void PrintTo(const Unusable& c, std::ostream* out) { *out << c.what; }
 
 class UnusableValue : public testing::TestWithParam<Unusable> {};
 
@@ -408,9 +398,7 @@ TEST_P(UnusableValue, TakesTheDefaultAndIsReplacedByIt) {
     }
 }
 
-Bytes TextBytes(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+Bytes TextBytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnusableValue,

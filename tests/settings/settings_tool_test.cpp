@@ -213,17 +213,18 @@ TEST_F(SettingsTool, AFailedImportLeavesTheHiveAsItWas) {
 
 TEST_F(SettingsTool, ImportAppliesDeletionsOfValuesAndKeys) {
     ASSERT_EQ(Tool("import " + File("first.reg", std::string(kHeader) +
-                                                    "[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
-                                                    "\"Brightness\"=dword:00000096\n"
-                                                    "\"Contrast\"=dword:00000040\n"
-                                                    "[HKEY_CURRENT_USER\\Software\\VistaroC]\n"
-                                                    "\"Contrast\"=dword:00000041\n"))
+                                                     "[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
+                                                     "\"Brightness\"=dword:00000096\n"
+                                                     "\"Contrast\"=dword:00000040\n"
+                                                     "[HKEY_CURRENT_USER\\Software\\VistaroC]\n"
+                                                     "\"Contrast\"=dword:00000041\n"))
                   .status,
               0);
-    const ToolRun run = Tool("import " + File("delete.reg", std::string(kHeader) +
-                                                     "[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
-                                                     "\"Brightness\"=-\n"
-                                                     "[-HKEY_CURRENT_USER\\Software\\VistaroC]\n"));
+    const ToolRun run =
+        Tool("import " + File("delete.reg", std::string(kHeader) +
+                                                "[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
+                                                "\"Brightness\"=-\n"
+                                                "[-HKEY_CURRENT_USER\\Software\\VistaroC]\n"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("values deleted: 1, keys deleted: 1"));
     const std::string hive = ReadFile(hive_);

@@ -243,9 +243,7 @@ struct Size {
     std::uint32_t width, height;
 };
 
-void PrintTo(const Size& s, std::ostream* os) {
-    *os << s.width << "x" << s.height;
-}
+void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 
 class FrameEncoderSizes : public ::testing::TestWithParam<Size> {};
 
@@ -281,9 +279,7 @@ struct ToneCase {
     Tone (*curve)();
 };
 
-void PrintTo(const ToneCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameEncoderTone : public ::testing::TestWithParam<ToneCase> {};
 
@@ -398,9 +394,7 @@ struct Refused {
     std::size_t bytes;
 };
 
-void PrintTo(const Refused& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 
 class FrameEncoderRefuses : public ::testing::TestWithParam<Refused> {};
 

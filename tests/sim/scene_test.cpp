@@ -116,9 +116,7 @@ const std::vector<Probe>& IdPhotoProbes() {
 struct FrameSize {
     std::uint32_t width, height;
 };
-void PrintTo(const FrameSize& s, std::ostream* os) {
-    *os << s.width << "x" << s.height;
-}
+void PrintTo(const FrameSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 std::string SizeName(const ::testing::TestParamInfo<FrameSize>& param) {
     return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
 }
@@ -328,9 +326,7 @@ struct CoverCase {
     std::uint32_t frameWidth, frameHeight;
     std::vector<std::pair<FramePoint, Rgb>> probes;
 };
-void PrintTo(const CoverCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
 
 class PictureCover : public ::testing::TestWithParam<CoverCase> {};
 
@@ -431,9 +427,7 @@ protected:
     std::filesystem::path dir_;
 };
 
-Bytes Text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes Concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -510,9 +504,7 @@ struct BadFile {
     std::function<Bytes()> content;  // null: the file is not there at all
     const char* reason;
 };
-void PrintTo(const BadFile& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class BadPictureFiles : public PictureFiles, public ::testing::WithParamInterface<BadFile> {};
 

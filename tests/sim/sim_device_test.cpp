@@ -1,4 +1,6 @@
 // The simulated capture device: fault plans, the request log and its file, streaming.
+#include "sim/sim_device.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include <fstream>
 
 #include "camera/camera_link.h"
-#include "sim/sim_device.h"
 
 namespace vistaro::sim {
 namespace {
@@ -48,7 +49,8 @@ TEST(FaultPlan, RefusesWhatItDoesNotKnow) {
 
 TEST(SimDevice, WritesTheRequestLogToAFileLineByLine) {
     const auto path = std::filesystem::temp_directory_path() /
-                      ("vistaro-sim-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt");
+                      ("vistaro-sim-log-" +
+                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt");
     VirtualClock clock;
     clock.Advance(Millis(5000));  // times count from the open, not from the clock's epoch
     {

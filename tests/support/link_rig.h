@@ -20,9 +20,11 @@ class FlakyDevice final : public DeviceIo {
 public:
     // Returns true for a request that must fail: control code and, for register requests, the
     // register and the request code (0x60 write, 0x61 read).
-    using FailWhen = std::function<bool(std::uint32_t code, std::uint16_t reg, std::uint16_t request)>;
+    using FailWhen =
+        std::function<bool(std::uint32_t code, std::uint16_t reg, std::uint16_t request)>;
 
-    FlakyDevice(DeviceIo& inner, FailWhen failWhen) : inner_(inner), failWhen_(std::move(failWhen)) {}
+    FlakyDevice(DeviceIo& inner, FailWhen failWhen)
+        : inner_(inner), failWhen_(std::move(failWhen)) {}
     bool Find(std::string& path) override { return inner_.Find(path); }
     DeviceHandle Open(const std::string& path) override { return inner_.Open(path); }
     bool Control(DeviceHandle device, std::uint32_t code, std::span<const std::uint8_t> in,
@@ -38,13 +40,14 @@ private:
 };
 
 struct LinkRig {
-    explicit LinkRig(sim::SimOptions options = {}) : device(clock, std::move(options)), link(device) {}
+    explicit LinkRig(sim::SimOptions options = {})
+        : device(clock, std::move(options)), link(device) {}
 
     // Opens the link and forgets the opening traffic.
     void Open();
     // Configures a w x h stream as the main window does and starts it.
-    void StartStream(std::uint16_t width, std::uint16_t height, CamFormat format,
-                     bool compressed, std::uint16_t quality = 75);
+    void StartStream(std::uint16_t width, std::uint16_t height, CamFormat format, bool compressed,
+                     std::uint16_t quality = 75);
     std::vector<std::string> Requests() const { return test::Requests(device.Log()); }
 
     VirtualClock clock;

@@ -63,18 +63,12 @@ std::string RequestText(const sim::SimRequest& r) {
     const std::string value = std::to_string(r.value);
     if (r.op == "wr") {
         switch (r.reg) {
-            case 7:
-                return CommandText(r.value);
-            case 26:
-                return "param " + value;
-            case 4:
-                return "param2 " + value;
-            case 23:
-                return "power " + value;
-            case 6:
-                return "stream " + value;
-            default:
-                break;
+            case 7: return CommandText(r.value);
+            case 26: return "param " + value;
+            case 4: return "param2 " + value;
+            case 23: return "power " + value;
+            case 6: return "stream " + value;
+            default: break;
         }
     } else if (r.op == "rd") {
         if (r.reg == 26) return "read " + value;

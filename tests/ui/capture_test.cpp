@@ -12,10 +12,10 @@
 namespace vistaro {
 namespace {
 
+using test::StationHarness;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using test::StationHarness;
 
 // A started station showing live frames, set to deliver to the clipboard.
 class Capture : public ::testing::Test {
@@ -58,10 +58,12 @@ TEST_F(Capture, LivePictureTrafficAndWaitsForEachTransfer) {
     };
     const Case cases[] = {
         {0, "stream 0 · wr 10 16 · stream 1 · +200 ms · frame · +225 ms · wr 10 16 · stream 1"},
-        {1, "blk 25 256 · +150 ms · stream 0 · wr 10 16 · stream 1 · +200 ms · frame · +225 ms · "
-            "wr 10 16 · stream 1 · stream 0 · blk 25 256 · wr 10 16 · stream 1"},
-        {2, "+100 ms · stream 0 · wr 10 0 · stream 1 · +200 ms · frame · +225 ms · "
-            "wr 10 0 · stream 1 · stream 0 · blk 25 256 · wr 10 16 · stream 1"},
+        {1,
+         "blk 25 256 · +150 ms · stream 0 · wr 10 16 · stream 1 · +200 ms · frame · +225 ms · "
+         "wr 10 16 · stream 1 · stream 0 · blk 25 256 · wr 10 16 · stream 1"},
+        {2,
+         "+100 ms · stream 0 · wr 10 0 · stream 1 · +200 ms · frame · +225 ms · "
+         "wr 10 0 · stream 1 · stream 0 · blk 25 256 · wr 10 16 · stream 1"},
     };
     for (const Case& c : cases) {
         h.dlg.m_LiveCapture = c.liveCapture;
@@ -182,7 +184,8 @@ TEST_F(Capture, DontSaveOfAFlashPictureResumesLiveAndDeliversNothing) {
 
     h.MarkTimeline();
     h.Click(IDC_DONT_SAVE);
-    EXPECT_THAT(h.Timeline(), ::testing::StartsWith("send ReadyCheck · +100 ms · send FlashDisarm"));
+    EXPECT_THAT(h.Timeline(),
+                ::testing::StartsWith("send ReadyCheck · +100 ms · send FlashDisarm"));
     EXPECT_TRUE(h.toolkit.Clipboard().empty());
     EXPECT_THAT(SentToHost(), IsEmpty());
     EXPECT_FALSE(h.dlg.m_Picture.Allocated());
@@ -300,9 +303,9 @@ TEST_F(ReviewSliders, SaveDeliversTheLastCorrection) {
     ASSERT_EQ(h.toolkit.Clipboard().size(), 1u);
     const ClipboardImage& clip = h.toolkit.Clipboard()[0];
     const int stride = (3 * clip.width + 3) & ~3;
-    const std::uint8_t* p =
-        clip.bgrBottomUp.data() + static_cast<std::size_t>(clip.height - 1 - 1000 / 476) * stride +
-        3 * (1000 % 476);
+    const std::uint8_t* p = clip.bgrBottomUp.data() +
+                            static_cast<std::size_t>(clip.height - 1 - 1000 / 476) * stride +
+                            3 * (1000 % 476);
     EXPECT_EQ(p[2], ImgRed(shown));
 }
 

@@ -18,13 +18,14 @@ namespace vistaro {
 namespace {
 
 namespace fs = std::filesystem;
+using test::StationHarness;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using test::StationHarness;
 
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -96,14 +97,14 @@ TEST_F(Delivery, FixedNameIsOverwrittenAndBmpTakesItsSiblingName) {
 TEST_F(Delivery, FixedNamesAreTakenAsTheyStand) {
     struct Case {
         int captureType;
-        std::string fixed;     // under the folder
-        std::string written;   // under the folder
+        std::string fixed;    // under the folder
+        std::string written;  // under the folder
         const char* magic;
     };
     const Case cases[] = {
         {2, "NoDot", "NoDot.BMP", "BM"},
         {1, "Picture.BMP", "Picture.BMP", "\xFF\xD8\xFF"},  // a JPEG under that name
-        {2, "sub.d/photo", "sub.BMP", "BM"},  // the last dot lies in the folder part
+        {2, "sub.d/photo", "sub.BMP", "BM"},                // the last dot lies in the folder part
     };
     fs::create_directory(folder + "sub.d");
     for (const Case& c : cases) {

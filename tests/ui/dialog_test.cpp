@@ -1,11 +1,12 @@
 // The dialog model and the fake toolkit's event loop.
+#include "ui/dialog.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
 
 #include "platform/fake_toolkit.h"
-#include "ui/dialog.h"
 
 namespace vistaro {
 namespace {

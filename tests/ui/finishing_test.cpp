@@ -69,18 +69,19 @@ TEST_P(StillMatchesPreview, EveryPixelIsThePreviewsPixel) {
     EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RotationsAndCameraTypes, StillMatchesPreview,
-    ::testing::Values(StillCase{0, 1, 476, 635}, StillCase{0, 2, 476, 635},
-                      StillCase{0, 0, 635, 476}, StillCase{1, 1, 468, 624},
-                      StillCase{1, 2, 468, 624}, StillCase{1, 0, 624, 468},
-                      StillCase{0, 0, 640, 480}, StillCase{1, 0, 640, 480},
-                      StillCase{0, 1, 480, 640}, StillCase{0, 2, 300, 400}),
-    [](const ::testing::TestParamInfo<StillCase>& param) {
-        const StillCase& c = param.param;
-        return "Type" + std::to_string(c.cameraType) + "Rotation" + std::to_string(c.rotation) +
-               "Crop" + std::to_string(c.cropWidth) + "x" + std::to_string(c.cropHeight);
-    });
+INSTANTIATE_TEST_SUITE_P(RotationsAndCameraTypes, StillMatchesPreview,
+                         ::testing::Values(StillCase{0, 1, 476, 635}, StillCase{0, 2, 476, 635},
+                                           StillCase{0, 0, 635, 476}, StillCase{1, 1, 468, 624},
+                                           StillCase{1, 2, 468, 624}, StillCase{1, 0, 624, 468},
+                                           StillCase{0, 0, 640, 480}, StillCase{1, 0, 640, 480},
+                                           StillCase{0, 1, 480, 640}, StillCase{0, 2, 300, 400}),
+                         [](const ::testing::TestParamInfo<StillCase>& param) {
+                             const StillCase& c = param.param;
+                             return "Type" + std::to_string(c.cameraType) + "Rotation" +
+                                    std::to_string(c.rotation) + "Crop" +
+                                    std::to_string(c.cropWidth) + "x" +
+                                    std::to_string(c.cropHeight);
+                         });
 
 // A still of the camera type's frame size, unsharpened so that its pattern survives, to be
 // filled by the test and finished.

@@ -9,9 +9,9 @@
 namespace vistaro {
 namespace {
 
+using test::StationHarness;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using test::StationHarness;
 
 class HostMessages : public ::testing::Test {
 protected:
@@ -58,8 +58,8 @@ TEST_F(HostMessages, HideStopsTheStreamReadsTheZoomAndSavesTheClipboardTarget) {
     h.dlg.m_CaptureType = 1;
     h.MarkTimeline();
     EXPECT_EQ(Send(host, WM_HOSTHIDE), 0);
-    EXPECT_THAT(h.Timeline(),
-                ::testing::StartsWith("stream 0 · param 0 · send ReadZoomPosition · +100 ms · read "));
+    EXPECT_THAT(h.Timeline(), ::testing::StartsWith(
+                                  "stream 0 · param 0 · send ReadZoomPosition · +100 ms · read "));
     EXPECT_FALSE(h.toolkit.Window(h.dlg).visible);
     EXPECT_EQ(h.registry.Dword("Software\\Vistaro", "Capture Type"), 0u);
     // The preview keeps ticking while hidden.

@@ -9,8 +9,8 @@
 namespace vistaro {
 namespace {
 
-using ::testing::ElementsAre;
 using test::StationHarness;
+using ::testing::ElementsAre;
 
 class MainWindowLayout : public ::testing::Test {
 protected:
@@ -73,9 +73,9 @@ TEST_F(MainWindowLayout, MarginsFollowTheRotation) {
         int width, height, rotation;
         int rotated, widthMargin, heightMargin;
     };
-    for (const Case c : {Case{635, 476, 0, 0, 2, 2}, Case{476, 635, 1, 1, 2, 2},
-                         Case{476, 635, 2, 2, 2, 2}, Case{475, 633, 1, 1, 2, 3},
-                         Case{640, 480, 0, 0, 0, 0}, Case{468, 624, 3, 0, 86, -72}}) {
+    for (const Case c :
+         {Case{635, 476, 0, 0, 2, 2}, Case{476, 635, 1, 1, 2, 2}, Case{476, 635, 2, 2, 2, 2},
+          Case{475, 633, 1, 1, 2, 3}, Case{640, 480, 0, 0, 0, 0}, Case{468, 624, 3, 0, 86, -72}}) {
         Layout(c.width, c.height, c.rotation);
         const CDisplayWindow& d = h.dlg.m_Display;
         EXPECT_EQ(d.m_Rotated, c.rotated) << c.rotation;
@@ -87,9 +87,11 @@ TEST_F(MainWindowLayout, MarginsFollowTheRotation) {
 TEST_F(MainWindowLayout, ControlSets) {
     Layout(476, 635);
     h.dlg.ShowCaptureControls(false);
-    for (int id : {IDC_ZOOMIN, IDC_CAPTURE, IDC_FLASH_ON, IDC_PREVIEW_NO, IDC_AUTO_WHITE, IDC_ADJUST})
+    for (int id :
+         {IDC_ZOOMIN, IDC_CAPTURE, IDC_FLASH_ON, IDC_PREVIEW_NO, IDC_AUTO_WHITE, IDC_ADJUST})
         EXPECT_FALSE(h.Visible(id)) << id;
-    for (int id : {IDC_COLOR_GROUP, IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_RED_EDIT, IDC_COLOR_DEFAULT})
+    for (int id :
+         {IDC_COLOR_GROUP, IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_RED_EDIT, IDC_COLOR_DEFAULT})
         EXPECT_TRUE(h.Visible(id)) << id;
     EXPECT_TRUE(h.Enabled(IDC_RED_SLIDER));
     EXPECT_EQ(At(IDC_COLOR_GROUP), (Rect{498, 10, 85, 470}));
@@ -110,7 +112,8 @@ TEST_F(MainWindowLayout, ControlSets) {
     // A locked colour correction shows the values but not the means to change them.
     h.dlg.m_ColorCorrectionLock = 1;
     h.dlg.ShowCaptureControls(false);
-    EXPECT_FALSE(h.Enabled(IDC_RED_SLIDER) || h.Enabled(IDC_BLUE_SLIDER) || h.Enabled(IDC_COLOR_DEFAULT));
+    EXPECT_FALSE(h.Enabled(IDC_RED_SLIDER) || h.Enabled(IDC_BLUE_SLIDER) ||
+                 h.Enabled(IDC_COLOR_DEFAULT));
     EXPECT_TRUE(h.Visible(IDC_RED_EDIT));
 }
 
@@ -129,7 +132,8 @@ TEST_F(MainWindowLayout, PreviewChoiceCollectsAndDropsTheFocus) {
 void FillPattern(CDisplayWindow& d) {
     for (int y = 0; y < d.m_Dib.height; ++y)
         for (int x = 0; x < d.m_Dib.width; ++x) {
-            std::uint8_t* p = d.m_Dib.bits.data() + (d.m_Dib.height - 1 - y) * d.m_Dib.Stride() + 3 * x;
+            std::uint8_t* p =
+                d.m_Dib.bits.data() + (d.m_Dib.height - 1 - y) * d.m_Dib.Stride() + 3 * x;
             p[0] = static_cast<std::uint8_t>(x);
             p[1] = static_cast<std::uint8_t>(y);
             p[2] = static_cast<std::uint8_t>((x >> 8) | (y >> 8) << 4);
@@ -137,8 +141,8 @@ void FillPattern(CDisplayWindow& d) {
 }
 
 std::uint32_t PatternAt(int x, int y) {
-    return 0xFF000000u | std::uint32_t((x >> 8) | (y >> 8) << 4) << 16 | std::uint32_t(y & 0xFF) << 8 |
-           std::uint32_t(x & 0xFF);
+    return 0xFF000000u | std::uint32_t((x >> 8) | (y >> 8) << 4) << 16 |
+           std::uint32_t(y & 0xFF) << 8 | std::uint32_t(x & 0xFF);
 }
 
 struct PaintCase {
@@ -193,9 +197,11 @@ TEST_P(DisplayPainting, EveryPaintedPixelComesFromItsPlaceInTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     CropsAndRotations, DisplayPainting,
-    ::testing::Values(PaintCase{0, 0, 635, 476}, PaintCase{0, 1, 476, 635}, PaintCase{0, 2, 476, 635},
-                      PaintCase{1, 0, 624, 468}, PaintCase{1, 1, 468, 624}, PaintCase{1, 2, 468, 624},
-                      PaintCase{0, 1, 475, 633}, PaintCase{1, 2, 101, 101}, PaintCase{0, 0, 640, 480},
+    ::testing::Values(PaintCase{0, 0, 635, 476}, PaintCase{0, 1, 476, 635},
+                      PaintCase{0, 2, 476, 635}, PaintCase{1, 0, 624, 468},
+                      PaintCase{1, 1, 468, 624}, PaintCase{1, 2, 468, 624},
+                      PaintCase{0, 1, 475, 633}, PaintCase{1, 2, 101, 101},
+                      PaintCase{0, 0, 640, 480},
                       // Unturned but taller than the frame: the rows outside it stay black.
                       PaintCase{0, 0, 300, 600}));
 

@@ -2,7 +2,6 @@
 // two real processes: the running station closes only after its whole close routine, the
 // starting one waits for that (and says so when it takes long), then writes the flag and
 // serves the socket itself.
-#include "support/temp_dir.h"
 #include "ui/single_copy.h"
 
 #include <gmock/gmock.h>
@@ -26,6 +25,7 @@
 #include "platform/posix/hive_file_registry.h"
 #include "platform/posix/single_copy.h"
 #include "platform/posix/station_socket.h"
+#include "support/temp_dir.h"
 
 namespace vistaro {
 namespace {

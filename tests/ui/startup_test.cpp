@@ -8,8 +8,8 @@
 namespace vistaro {
 namespace {
 
-using ::testing::ElementsAre;
 using test::StationHarness;
+using ::testing::ElementsAre;
 
 sim::SimOptions WithFaults(const char* plan) {
     std::string error;
@@ -89,9 +89,10 @@ TEST(StationStartup, NoHeadAfterTwoDetectionsEndsWithCodeTwo) {
     } catch (const ProcessExit& exit) {
         EXPECT_EQ(exit.code, 2);
     }
-    EXPECT_THAT(h.MessageTexts(), ::testing::Contains("Camera not found, Close and restart application "));
+    EXPECT_THAT(h.MessageTexts(),
+                ::testing::Contains("Camera not found, Close and restart application "));
     EXPECT_TRUE(h.registry.Calls().empty());  // no settings loaded or saved
-    EXPECT_TRUE(h.device.IsOpen());          // the system releases it when the process ends
+    EXPECT_TRUE(h.device.IsOpen());           // the system releases it when the process ends
 }
 
 TEST(StationClose, ReadsTheZoomClosesTheLinkThenSaves) {

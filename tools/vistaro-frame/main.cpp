@@ -62,8 +62,7 @@ std::string RefusalMessage(const vistaro::JpegDecInfo& info) {
         case JpegDecRefusal::kQuantTableTruncated:
             text += " (at offset " + std::to_string(info.refusalOffset) + ")";
             break;
-        default:
-            break;
+        default: break;
     }
     return text;
 }
@@ -161,26 +160,16 @@ int Decode(const std::string& in, const std::string& out) {
 
 const char* MarkerName(std::uint8_t m) {
     switch (m) {
-        case 0xC0:
-            return "SOF0 baseline frame header";
-        case 0xC4:
-            return "DHT Huffman tables (refused)";
-        case 0xD8:
-            return "SOI";
-        case 0xD9:
-            return "EOI";
-        case 0xDA:
-            return "SOS scan header";
-        case 0xDB:
-            return "DQT quantization tables";
-        case 0xDD:
-            return "DRI restart interval (refused)";
-        case 0xE0:
-            return "APP0";
-        case 0xE1:
-            return "APP1";
-        case 0xFE:
-            return "COM comment";
+        case 0xC0: return "SOF0 baseline frame header";
+        case 0xC4: return "DHT Huffman tables (refused)";
+        case 0xD8: return "SOI";
+        case 0xD9: return "EOI";
+        case 0xDA: return "SOS scan header";
+        case 0xDB: return "DQT quantization tables";
+        case 0xDD: return "DRI restart interval (refused)";
+        case 0xE0: return "APP0";
+        case 0xE1: return "APP1";
+        case 0xFE: return "COM comment";
         default:
             if (m >= 0xC1 && m <= 0xCF) return "SOFn other frame type (refused)";
             if (m >= 0xE2 && m <= 0xEF) return "APPn (refused)";

@@ -112,9 +112,7 @@ std::optional<PictureFormat> FormatOf(const std::string& file) {
     return std::nullopt;
 }
 
-ParseResult Problem(std::string problem) {
-    return {std::nullopt, std::move(problem)};
-}
+ParseResult Problem(std::string problem) { return {std::nullopt, std::move(problem)}; }
 
 // Whole seconds as the user wrote them; milliseconds for fractions.
 std::string Duration(Millis duration) {
@@ -124,25 +122,17 @@ std::string Duration(Millis duration) {
 
 std::string_view SentName(std::uint32_t message, std::int64_t wParam) {
     switch (message) {
-        case WM_HOSTREGISTER:
-            return "the registration (WM_HOSTREGISTER)";
-        case WM_HOSTHIDE:
-            return "WM_HOSTHIDE";
-        case WM_HOSTSHOW:
-            return "WM_HOSTSHOW";
-        case WM_CLOSE:
-            return "WM_CLOSE";
+        case WM_HOSTREGISTER: return "the registration (WM_HOSTREGISTER)";
+        case WM_HOSTHIDE: return "WM_HOSTHIDE";
+        case WM_HOSTSHOW: return "WM_HOSTSHOW";
+        case WM_CLOSE: return "WM_CLOSE";
         case WM_COMMAND:
             switch (wParam) {
-                case kCaptureButton:
-                    return "the press of Capture (WM_COMMAND 1023)";
-                case kSaveButton:
-                    return "the press of Save (WM_COMMAND 1029)";
-                default:
-                    return "the press (WM_COMMAND)";
+                case kCaptureButton: return "the press of Capture (WM_COMMAND 1023)";
+                case kSaveButton: return "the press of Save (WM_COMMAND 1029)";
+                default: return "the press (WM_COMMAND)";
             }
-        default:
-            return "the message";
+        default: return "the message";
     }
 }
 
@@ -158,18 +148,12 @@ public:
         }
         if (const int status = Connect(); status != kExitOk) return status;
         switch (invocation_.command) {
-            case Command::Register:
-                return Register();
-            case Command::Hide:
-                return Ask(WM_HOSTHIDE, 0);
-            case Command::Show:
-                return Ask(WM_HOSTSHOW, 0);
-            case Command::Press:
-                return Ask(WM_COMMAND, invocation_.controlId);
-            case Command::Close:
-                return Close();
-            case Command::Capture:
-                return Capture();
+            case Command::Register: return Register();
+            case Command::Hide: return Ask(WM_HOSTHIDE, 0);
+            case Command::Show: return Ask(WM_HOSTSHOW, 0);
+            case Command::Press: return Ask(WM_COMMAND, invocation_.controlId);
+            case Command::Close: return Close();
+            case Command::Capture: return Capture();
         }
         return kExitUsage;
     }
@@ -183,9 +167,7 @@ private:
         const std::string& path = context_.socketPath;
         ConnectResult connection = StationClient::Connect(path);
         switch (connection.status) {
-            case ConnectStatus::Ok:
-                client_ = std::move(connection.client);
-                return kExitOk;
+            case ConnectStatus::Ok: client_ = std::move(connection.client); return kExitOk;
             case ConnectStatus::NotRunning: {
                 struct stat info;
                 const bool present = ::lstat(path.c_str(), &info) == 0;
@@ -193,8 +175,7 @@ private:
                          (present ? "nobody listens on " : "no socket at ") + path + ")");
                 return kExitNotRunning;
             }
-            case ConnectStatus::Failed:
-                break;
+            case ConnectStatus::Failed: break;
         }
         Complain(connection.error);
         return kExitNotRunning;
@@ -205,14 +186,12 @@ private:
         const Millis limit = timeout.value_or(invocation_.timeout);
         const HostReply reply = client_->Send(message, wParam, 0, limit);
         switch (reply.status) {
-            case HostSendStatus::Replied:
-                return kExitOk;
+            case HostSendStatus::Replied: return kExitOk;
             case HostSendStatus::TimedOut:
                 Complain("the station did not answer " + std::string(SentName(message, wParam)) +
                          " within " + Duration(limit));
                 return kExitTimedOut;
-            case HostSendStatus::Gone:
-                break;
+            case HostSendStatus::Gone: break;
         }
         Complain("the station closed the connection before it answered " +
                  std::string(SentName(message, wParam)));
@@ -256,10 +235,8 @@ private:
         switch (reply.status) {
             case HostSendStatus::Replied:
             // A station that ends before its answer gets out has closed all the same.
-            case HostSendStatus::Gone:
-                return kExitOk;
-            case HostSendStatus::TimedOut:
-                break;
+            case HostSendStatus::Gone: return kExitOk;
+            case HostSendStatus::TimedOut: break;
         }
         Complain("the station did not close within " + Duration(invocation_.timeout));
         return kExitTimedOut;
@@ -408,18 +385,13 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     return Problem("unknown command '" + command + "'");
 }
 
-std::string_view UsageText() {
-    return kUsage;
-}
+std::string_view UsageText() { return kUsage; }
 
 std::string_view NotificationName(std::uint32_t message) {
     switch (message) {
-        case WM_PICTUREREADY:
-            return "WM_PICTUREREADY";
-        case WM_STATIONCLOSED:
-            return "WM_STATIONCLOSED";
-        default:
-            return "?";
+        case WM_PICTUREREADY: return "WM_PICTUREREADY";
+        case WM_STATIONCLOSED: return "WM_STATIONCLOSED";
+        default: return "?";
     }
 }
 

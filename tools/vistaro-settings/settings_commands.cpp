@@ -42,13 +42,9 @@ constexpr std::string_view kStationKeys[] = {
     "HKEY_CURRENT_USER\\Software\\Tarrow Corvel Zoom UM",
 };
 
-std::string ErrnoText(int error) {
-    return ::strerror(error);
-}
+std::string ErrnoText(int error) { return ::strerror(error); }
 
-std::span<const std::uint8_t> AsSpan(const Bytes& bytes) {
-    return bytes;
-}
+std::span<const std::uint8_t> AsSpan(const Bytes& bytes) { return bytes; }
 
 enum class FileRead : std::uint8_t { Ok, Missing, Failed };
 
@@ -81,14 +77,12 @@ std::optional<Hive> ReadHiveReadOnly(const std::string& path, int& status) {
     Bytes bytes;
     std::string reason;
     switch (ReadWholeFile(path, bytes, reason)) {
-        case FileRead::Missing:
-            return Hive();
+        case FileRead::Missing: return Hive();
         case FileRead::Failed:
             Complain(path + ": " + reason);
             status = kExitNoInput;
             return std::nullopt;
-        case FileRead::Ok:
-            break;
+        case FileRead::Ok: break;
     }
     HiveError error;
     std::optional<Hive> hive = ParseHive(AsSpan(bytes), error);
@@ -455,11 +449,12 @@ int Import(const std::string& hive, const std::string& file) {
         Complain(hive + ": the import was not saved: " + ToString(saved));
         return kExitFailed;
     }
-    std::printf("%s: imported into %s (values set: %zu, keys created: %zu, values deleted: %zu, "
-                "keys deleted: %zu%s)\n",
-                file.c_str(), hive.c_str(), plan.setValues.size(), plan.newKeys.size(),
-                plan.deletedValues.size(), plan.deletedKeys.size(),
-                *hashed == 0 ? "" : "; a clear password was stored as its hash");
+    std::printf(
+        "%s: imported into %s (values set: %zu, keys created: %zu, values deleted: %zu, "
+        "keys deleted: %zu%s)\n",
+        file.c_str(), hive.c_str(), plan.setValues.size(), plan.newKeys.size(),
+        plan.deletedValues.size(), plan.deletedKeys.size(),
+        *hashed == 0 ? "" : "; a clear password was stored as its hash");
     return kExitOk;
 }
 

@@ -25,7 +25,8 @@ namespace {
 // what it paints is all there is.
 class LivePicture final : public QWidget {
 public:
-    LivePicture(const CDisplayWindow& display, QWidget* parent) : QWidget(parent), display_(display) {
+    LivePicture(const CDisplayWindow& display, QWidget* parent)
+        : QWidget(parent), display_(display) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
     std::function<void()> afterPaint;
@@ -65,7 +66,9 @@ int VirtualKeyOf(const QKeyEvent* event) {
     }
 }
 
-QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString ToQt(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
 
 // Win32 marks a button's access key with '&'; Qt does too, with "&&" for a literal ampersand.
 QString ButtonText(const std::string& text) { return ToQt(text); }
@@ -121,9 +124,7 @@ void DialogWidget::Create(int id) {
             widget = new QGroupBox(this);
             widget->setAttribute(Qt::WA_TransparentForMouseEvents);
             break;
-        case ControlKind::StaticText:
-            widget = new QLabel(this);
-            break;
+        case ControlKind::StaticText: widget = new QLabel(this); break;
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(this);
             edit->setReadOnly(t.style & kReadOnly);
@@ -159,7 +160,8 @@ void DialogWidget::Create(int id) {
         }
         case ControlKind::TrackBar: {
             auto* slider = new QSlider((t.style & kVertical) ? Qt::Vertical : Qt::Horizontal, this);
-            slider->setTickPosition((t.style & kNoTicks) ? QSlider::NoTicks : QSlider::TicksBothSides);
+            slider->setTickPosition((t.style & kNoTicks) ? QSlider::NoTicks
+                                                         : QSlider::TicksBothSides);
             // A vertical track bar has its minimum at the top.
             slider->setInvertedAppearance(t.style & kVertical);
             connect(slider, &QSlider::actionTriggered, this, [this, id, slider](int) {
@@ -177,9 +179,7 @@ void DialogWidget::Create(int id) {
             break;
         }
         case ControlKind::ComboBox:
-        case ControlKind::Picture:
-            widget = new QLabel(this);
-            break;
+        case ControlKind::Picture: widget = new QLabel(this); break;
         case ControlKind::LivePicture: {
             if (display_ == nullptr) break;
             auto* live = new LivePicture(*display_, this);
@@ -321,11 +321,10 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
             // The original platform follows a release on a push button with a cursor update
             // for the window under the cursor; the station relies on it to stop a zoom.
             if (qobject_cast<QPushButton*>(watched) != nullptr)
-                QMetaObject::invokeMethod(this, [this] { CursorUpdateUnderMouse(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { CursorUpdateUnderMouse(); }, Qt::QueuedConnection);
             break;
-        default:
-            break;
+        default: break;
     }
     return QDialog::eventFilter(watched, event);
 }

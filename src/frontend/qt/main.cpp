@@ -20,9 +20,9 @@
 #include "platform/posix/pictures_folder.h"
 #include "platform/posix/single_copy.h"
 #include "platform/posix/steady_clock.h"
+#include "resources/main_dialog.h"
 #include "sim/fault_plan.h"
 #include "sim/sim_device.h"
-#include "resources/main_dialog.h"
 #include "ui/kelda_dlg.h"
 #include "ui/single_copy.h"
 
@@ -51,7 +51,8 @@ constexpr int kFirstFrameTimeoutMs = 15000;
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
     if (text.size() < suffix.size()) return false;
     for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) != suffix[i])
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) !=
+            suffix[i])
             return false;
     return true;
 }
@@ -78,7 +79,8 @@ void PrintHelp() {
     std::printf(
         "Usage: vistaro [OPTION]...\n"
         "The capture station of an ID-photo camera.\n\n"
-        "  --device sim          the capture device to use (sim: the simulated camera; the default)\n"
+        "  --device sim          the capture device to use (sim: the simulated camera; the "
+        "default)\n"
         "  --sim-model N         the model code the simulated head answers (64 full head, 62 the\n"
         "                        full head of camera type 1, 0 none)\n"
         "  --sim-scene FILE      a JPEG or PPM picture for the simulated camera to look at\n"
@@ -126,7 +128,8 @@ Options ParseOptions(int argc, char** argv) {
             std::exit(0);
         } else if (is("--device")) {
             options.device = value(i, "--device");
-            if (options.device != "sim") UsageError("unknown device '" + options.device + "' (known: sim)");
+            if (options.device != "sim")
+                UsageError("unknown device '" + options.device + "' (known: sim)");
         } else if (is("--sim-model")) {
             options.simModel = value(i, "--sim-model");
         } else if (is("--sim-scene")) {
@@ -160,7 +163,8 @@ Options ParseOptions(int argc, char** argv) {
 vistaro::sim::SimOptions SimulatorOptions(const Options& options) {
     vistaro::sim::SimOptions sim;
     std::string faults = options.simFaults;
-    if (!options.simModel.empty()) faults += (faults.empty() ? "" : ",") + ("model=" + options.simModel);
+    if (!options.simModel.empty())
+        faults += (faults.empty() ? "" : ",") + ("model=" + options.simModel);
     std::string error;
     const auto plan = vistaro::sim::FaultPlan::Parse(faults, error);
     if (!plan) UsageError("--sim-faults: " + error);
@@ -210,11 +214,8 @@ int TakeOnePicture(vistaro::CKeldaDlg& dlg, const std::string& file) {
     dlg.m_PreviewCapture = previewCapture;
     dlg.UpdateData(false);
     switch (dlg.m_LastCapture) {
-        case Outcome::Delivered:
-            std::printf("%s\n", file.c_str());
-            return 0;
-        case Outcome::NoFrame:
-            return kExitNoPicture;
+        case Outcome::Delivered: std::printf("%s\n", file.c_str()); return 0;
+        case Outcome::NoFrame: return kExitNoPicture;
         default:
             std::fprintf(stderr, "vistaro: the picture could not be written to %s\n", file.c_str());
             return kExitDeliveryFailed;
@@ -260,7 +261,7 @@ int main(int argc, char** argv) {
     vistaro::sim::SimDevice device(clock, SimulatorOptions(options));
     vistaro::CameraLink link(device);
     vistaro::HiveFileRegistry registry(options.registry.empty() ? vistaro::DefaultHivePath()
-                                                                 : options.registry);
+                                                                : options.registry);
 
     // One station per user: a running copy is closed (it runs its whole close routine first)
     // and the driver is asked to restart before this copy takes the camera.
@@ -287,7 +288,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<QSocketNotifier> notifier;
     if (socket) {
         notifier = std::make_unique<QSocketNotifier>(socket->fd(), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&socket] { socket->Pump(); });
+        QObject::connect(notifier.get(), &QSocketNotifier::activated,
+                         [&socket] { socket->Pump(); });
     }
 
     if (!options.screenshot.empty()) {

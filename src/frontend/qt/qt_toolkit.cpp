@@ -21,7 +21,9 @@ namespace {
 constexpr int kFrameWidth = 6;
 constexpr int kFrameHeight = 25;
 
-QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString ToQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
 
 }  // namespace
 
@@ -80,12 +82,9 @@ int QtToolkit::MessageBox(Dialog* owner, std::string_view text, std::string_view
         // The default button is the first.
         switch (buttons) {
             case MbButtons::YesNo:
-            case MbButtons::YesNoCancel:
-                return IDYES;
-            case MbButtons::RetryCancel:
-                return IDRETRY;
-            default:
-                return IDOK;
+            case MbButtons::YesNoCancel: return IDYES;
+            case MbButtons::RetryCancel: return IDRETRY;
+            default: return IDOK;
         }
     }
     QMessageBox box(owner != nullptr ? WidgetOf(*owner) : nullptr);
@@ -105,12 +104,20 @@ int QtToolkit::MessageBox(Dialog* owner, std::string_view text, std::string_view
     std::vector<Choice> choices;
     switch (buttons) {
         case MbButtons::Ok: choices = {{QMessageBox::Ok, IDOK}}; break;
-        case MbButtons::OkCancel: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-        case MbButtons::YesNo: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-        case MbButtons::YesNoCancel:
-            choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        case MbButtons::OkCancel:
+            choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
             break;
-        case MbButtons::RetryCancel: choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MbButtons::YesNo:
+            choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+            break;
+        case MbButtons::YesNoCancel:
+            choices = {{QMessageBox::Yes, IDYES},
+                       {QMessageBox::No, IDNO},
+                       {QMessageBox::Cancel, IDCANCEL}};
+            break;
+        case MbButtons::RetryCancel:
+            choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+            break;
     }
     QMessageBox::StandardButtons standard;
     for (const Choice& c : choices) standard |= c.button;
@@ -164,12 +171,14 @@ void QtToolkit::MoveWindow(Dialog& dialog, Point topLeft) {
 
 void QtToolkit::ResizeWindow(Dialog& dialog, Size outerSize) {
     if (DialogWidget* widget = WidgetOf(dialog))
-        widget->SetClientSize(QSize(outerSize.width - kFrameWidth, outerSize.height - kFrameHeight));
+        widget->SetClientSize(
+            QSize(outerSize.width - kFrameWidth, outerSize.height - kFrameHeight));
 }
 
 void QtToolkit::SetTopmost(Dialog& dialog, bool topmost) {
     DialogWidget* widget = WidgetOf(dialog);
-    if (widget == nullptr || widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) return;
+    if (widget == nullptr || widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost)
+        return;
     const bool visible = widget->isVisible();
     widget->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
     if (visible) widget->show();  // changing the flags hides the window
@@ -204,7 +213,8 @@ bool QtToolkit::SetClipboardImage(const ClipboardImage& image) {
     const int stride = (3 * image.width + 3) & ~3;
     if (image.bgrBottomUp.size() < static_cast<std::size_t>(stride) * image.height) return false;
     for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* src = image.bgrBottomUp.data() + static_cast<std::size_t>(image.height - 1 - y) * stride;
+        const std::uint8_t* src =
+            image.bgrBottomUp.data() + static_cast<std::size_t>(image.height - 1 - y) * stride;
         uchar* dst = picture.scanLine(y);
         for (int x = 0; x < image.width; ++x) {
             dst[3 * x] = src[3 * x + 2];
@@ -218,7 +228,8 @@ bool QtToolkit::SetClipboardImage(const ClipboardImage& image) {
     return !clipboard->image().isNull();
 }
 
-std::optional<std::string> QtToolkit::FileSaveDialog(Dialog* owner, const FileSaveRequest& request) {
+std::optional<std::string> QtToolkit::FileSaveDialog(Dialog* owner,
+                                                     const FileSaveRequest& request) {
     QString filter = ToQt(request.filter);
     filter.replace('|', ";;");
     while (filter.endsWith(";;")) filter.chop(2);

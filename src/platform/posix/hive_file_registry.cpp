@@ -1,7 +1,5 @@
 #include "platform/posix/hive_file_registry.h"
 
-#include "platform/posix/environment.h"
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -13,6 +11,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/posix/environment.h"
 #include "platform/registry_support.h"
 
 namespace vistaro {
@@ -24,9 +23,7 @@ constexpr off_t kMaxHiveBytes = 16 << 20;
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
 class UniqueFd {
 public:
@@ -280,15 +277,11 @@ void HiveFileRegistry::RebuildView() {
 
 void HiveFileRegistry::Apply(Hive& hive, const Change& change) {
     switch (change.kind) {
-        case Change::Kind::CreateKey:
-            hive.CreateKey(change.key);
-            break;
+        case Change::Kind::CreateKey: hive.CreateKey(change.key); break;
         case Change::Kind::SetValue:
             hive.CreateKey(change.key).SetValue(change.name, change.type, change.data);
             break;
-        case Change::Kind::DeleteKey:
-            hive.DeleteKey(change.key);
-            break;
+        case Change::Kind::DeleteKey: hive.DeleteKey(change.key); break;
         case Change::Kind::DeleteValue:
             if (HiveKey* key = hive.FindKey(change.key)) key->DeleteValue(change.name);
             break;
@@ -307,7 +300,8 @@ RegStatus HiveFileRegistry::DeleteKey(std::string_view path) {
 RegStatus HiveFileRegistry::DeleteValue(RegKey key, std::string_view name) {
     const std::string* path = OpenPath(key);
     if (path == nullptr) return RegStatus::InvalidHandle;
-    journal_.push_back(Change{*path, Change::Kind::DeleteValue, std::string(name), RegType::None, {}});
+    journal_.push_back(
+        Change{*path, Change::Kind::DeleteValue, std::string(name), RegType::None, {}});
     Apply(view_, journal_.back());
     return RegStatus::Ok;
 }
@@ -432,11 +426,8 @@ RegStatus HiveFileRegistry::Flush() {
     HiveError error;
     const ReadResult read = ReadFile(merged, bytes, stamp, error);
     switch (read) {
-        case ReadResult::Ok:
-            break;
-        case ReadResult::Missing:
-            merged = Hive();
-            break;
+        case ReadResult::Ok: break;
+        case ReadResult::Missing: merged = Hive(); break;
         case ReadResult::Damaged:
             if (!MoveAsideLocked(error, "writing this station's copy of the settings instead")) {
                 return RegStatus::IoError;

@@ -39,10 +39,8 @@ CloseResult CloseRunningStation(const std::string& path, const SingleCopyOptions
         connection.client->Send(WM_CLOSE, 0, 0, options.close_timeout, progress);
     switch (reply.status) {
         case HostSendStatus::Replied:
-        case HostSendStatus::Gone:
-            return {CloseStatus::Closed, {}};
-        case HostSendStatus::TimedOut:
-            break;
+        case HostSendStatus::Gone: return {CloseStatus::Closed, {}};
+        case HostSendStatus::TimedOut: break;
     }
     return {CloseStatus::TimedOut, "the station running on " + path + " did not close within " +
                                        Seconds(options.close_timeout)};
@@ -60,8 +58,7 @@ SingleCopyResult ListenAsOnlyCopy(const std::string& path, const std::function<v
             result.closed_running_copy = true;
             if (after_close) after_close();
             break;
-        case CloseStatus::NotRunning:
-            break;  // it ended by itself meanwhile
+        case CloseStatus::NotRunning: break;  // it ended by itself meanwhile
         case CloseStatus::TimedOut:
         case CloseStatus::Failed:
             result.listen = {ListenStatus::Failed, closed.error, nullptr};

@@ -37,9 +37,7 @@ constexpr std::size_t kReadChunk = 64 * kHostFrameSize;
 constexpr auto kMessage = static_cast<std::uint32_t>(FrameKind::Message);
 constexpr auto kReply = static_cast<std::uint32_t>(FrameKind::Reply);
 
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
 std::string ParentFolder(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -174,10 +172,8 @@ Probe ProbePath(const std::string& path, std::string& error) {
     switch (errno) {
         case EAGAIN:  // a live station whose queue of new connections is full
             return Probe::Live;
-        case ECONNREFUSED:
-            return Probe::Stale;
-        case ENOENT:
-            return Probe::Missing;
+        case ECONNREFUSED: return Probe::Stale;
+        case ENOENT: return Probe::Missing;
         default:
             error = "cannot connect to " + path + ": " + ErrnoText(errno);
             return Probe::Failed;
@@ -325,8 +321,7 @@ ListenResult StationSocket::Listen(const std::string& path, StationSocketOptions
             case Probe::NotSocket:
                 result.error = path + " exists and is not a socket; refusing to replace it";
                 return result;
-            case Probe::Failed:
-                return result;
+            case Probe::Failed: return result;
             case Probe::Stale:
                 if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
                     result.error =
@@ -334,8 +329,7 @@ ListenResult StationSocket::Listen(const std::string& path, StationSocketOptions
                     return result;
                 }
                 break;
-            case Probe::Missing:
-                break;
+            case Probe::Missing: break;
         }
     }
     if (!bound) {
