@@ -12,6 +12,7 @@
 #include "sim/frame_encoder.h"
 #include "sim/scene.h"
 #include "sim/sim_device.h"
+#include "testing/virtual_clock.h"
 #include "ui/display_window.h"
 
 namespace vistaro {

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "platform/memory_registry.h"
 #include "resources/main_dialog.h"
 #include "settings/settings_store.h"
 #include "support/station_harness.h"
+#include "testing/memory_registry.h"
 
 namespace vistaro {
 namespace {

@@ -17,17 +17,4 @@ public:
     virtual void Wait(Millis duration) = 0;
 };
 
-// A clock that moves only when told to: a wait advances it by the wait's length at once.
-class VirtualClock final : public Clock {
-public:
-    Millis Now() const override { return now_; }
-    void Wait(Millis duration) override { Advance(duration); }
-    void Advance(Millis duration) {
-        if (duration.count() > 0) now_ += duration;
-    }
-
-private:
-    Millis now_{0};
-};
-
 }  // namespace vistaro

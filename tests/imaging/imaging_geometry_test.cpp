@@ -9,8 +9,8 @@
 
 #include "bitmap_fixtures.h"
 #include "imaging/imaging.h"
-#include "platform/clock.h"
-#include "platform/fake_toolkit.h"
+#include "testing/fake_toolkit.h"
+#include "testing/virtual_clock.h"
 
 namespace vistaro {
 namespace {

@@ -1,7 +1,7 @@
 // The in-memory host channel that core tests drive the station with: it must keep the port's
 // promises (delivery by the event loop, in order, never inside a send; bounded sends on virtual
 // time), or station tests built on it would pass for the wrong reasons.
-#include "platform/fake_host_channel.h"
+#include "testing/fake_host_channel.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_toolkit.h"
+#include "testing/fake_toolkit.h"
+#include "testing/virtual_clock.h"
 
 namespace vistaro {
 namespace {

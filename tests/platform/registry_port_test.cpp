@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_registry.h"
 #include "platform/posix/hive_file_registry.h"
 #include "platform/registry.h"
+#include "testing/memory_registry.h"
 
 namespace vistaro {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_registry.h"
 #include "platform/posix/hive_file_registry.h"
 #include "settings/password_hash.h"
 #include "settings/settings_test_util.h"
+#include "testing/memory_registry.h"
 
 namespace vistaro {
 namespace {

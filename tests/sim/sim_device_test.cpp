@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "camera/camera_link.h"
+#include "testing/virtual_clock.h"
 
 namespace vistaro::sim {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "camera/camera_link.h"
 #include "sim/sim_device.h"
+#include "testing/virtual_clock.h"
 
 namespace vistaro::sim {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "camera/camera_link.h"
-#include "platform/clock.h"
 #include "sim/sim_device.h"
+#include "testing/virtual_clock.h"
 
 namespace vistaro::test {
 

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "camera/camera_link.h"
-#include "platform/fake_host_channel.h"
-#include "platform/fake_toolkit.h"
-#include "platform/memory_registry.h"
 #include "sim/sim_device.h"
+#include "testing/fake_host_channel.h"
+#include "testing/fake_toolkit.h"
+#include "testing/memory_registry.h"
+#include "testing/virtual_clock.h"
 #include "ui/kelda_dlg.h"
 
 namespace vistaro::test {

@@ -6,7 +6,8 @@
 
 #include <array>
 
-#include "platform/fake_toolkit.h"
+#include "testing/fake_toolkit.h"
+#include "testing/virtual_clock.h"
 
 namespace vistaro {
 namespace {

@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/memory_registry.h"
 #include "platform/posix/hive_file_registry.h"
 #include "platform/posix/single_copy.h"
 #include "platform/posix/station_socket.h"
 #include "support/temp_dir.h"
+#include "testing/memory_registry.h"
 
 namespace vistaro {
 namespace {

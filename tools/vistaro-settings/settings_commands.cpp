@@ -17,13 +17,13 @@
 #include <variant>
 #include <vector>
 
-#include "platform/memory_registry.h"
 #include "platform/posix/hive_file_registry.h"
 #include "platform/posix/pictures_folder.h"
 #include "platform/registry_support.h"
 #include "settings/password_hash.h"
 #include "settings/registry_hive.h"
 #include "settings/settings_store.h"
+#include "testing/memory_registry.h"
 
 namespace vistaro::tool {
 

@@ -1,6 +1,8 @@
 #include "platform/posix/beep.h"
 
+#ifdef VISTARO_HAVE_ALSA
 #include <alsa/asoundlib.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +12,7 @@
 namespace vistaro {
 namespace {
 
+#ifdef VISTARO_HAVE_ALSA
 constexpr unsigned kRate = 22050;
 
 // ALSA reports a missing card on its own error channel; the bell stands in, quietly.
@@ -33,13 +36,19 @@ bool PlayOnSoundCard(int frequencyHz, Millis duration) {
     snd_pcm_close(pcm);
     return ok;
 }
+#else
+// Built without ALSA (a station without the desktop front end): the bell stands in.
+bool PlayOnSoundCard(int, Millis) { return false; }
+#endif
 
 }  // namespace
 
 void PlayTone(int frequencyHz, Millis duration) {
     if (duration.count() <= 0) return;
     const auto start = std::chrono::steady_clock::now();
+#ifdef VISTARO_HAVE_ALSA
     snd_lib_error_set_handler(QuietAlsaErrors);
+#endif
     if (!PlayOnSoundCard(frequencyHz, duration)) {
         std::fputc('\a', stderr);
         std::fflush(stderr);

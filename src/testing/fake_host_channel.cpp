@@ -1,4 +1,4 @@
-#include "platform/fake_host_channel.h"
+#include "testing/fake_host_channel.h"
 
 #include <algorithm>
 

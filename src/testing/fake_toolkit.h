@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/toolkit.h"
+#include "testing/virtual_clock.h"
 #include "ui/dialog.h"
 
 namespace vistaro {

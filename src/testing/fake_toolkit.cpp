@@ -1,4 +1,4 @@
-#include "platform/fake_toolkit.h"
+#include "testing/fake_toolkit.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/memory_registry.h"
+#include "testing/memory_registry.h"
 
 #include <algorithm>
 

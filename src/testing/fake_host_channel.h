@@ -19,8 +19,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/host_channel.h"
+#include "testing/virtual_clock.h"
 
 namespace vistaro {
 
