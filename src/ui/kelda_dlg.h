@@ -12,6 +12,7 @@
 #include "imaging/imaging.h"
 #include "platform/clock.h"
 #include "platform/host_channel.h"
+#include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/toolkit.h"
 #include "settings/settings_record.h"
@@ -27,6 +28,7 @@ struct StationPorts {
     Toolkit& toolkit;
     Clock& clock;
     HostChannel* host = nullptr;  // none when the station serves no host applications
+    Log* log = nullptr;           // the diagnostic log; none writes nothing
 };
 
 class CKeldaDlg : public Dialog, public SettingsRecord {
