@@ -272,6 +272,31 @@ void Dialog::Click(int id) {
     OnCommand(id);
 }
 
+int Dialog::DefaultButton() const {
+    for (int id : order_) {
+        const ControlTemplate& t = *Control(id).source;
+        if (t.kind == ControlKind::PushButton && (t.style & kDefaultButton) != 0) return id;
+    }
+    return kNoControl;
+}
+
+bool Dialog::Key(bool down, int virtualKey, bool repeat, int focus) {
+    if (PreTranslateKey(down, virtualKey, repeat)) return true;
+    if (!down) return false;
+    switch (virtualKey) {
+        case VK_RETURN:
+            if (const int button = DefaultButton(); button != kNoControl) Click(button);
+            return true;
+        case VK_ESCAPE: OnCancel(); return true;
+        default: break;
+    }
+    // A stray key-down reaches the dialog only from the dialog window itself: not through a
+    // control that holds the focus, and not when the focus was taken from every window.
+    if (focus != kDialogWindow) return false;
+    OnKeyDown(virtualKey);
+    return true;
+}
+
 void Dialog::UserEdit(int id, std::string text) { SetText(id, std::move(text)); }
 
 void Dialog::UserTrack(int id, int position) { SetPosition(id, position); }

@@ -27,6 +27,21 @@ enum MouseMessage : int {
     WM_LBUTTONUP = 0x0202,
 };
 
+// Notification codes of a track bar's scroll, the `code` of OnVScroll, numbered as on the
+// original platform. A vertical track bar has its minimum at the top: "line down" moves the
+// thumb down, towards the maximum.
+enum TrackBarCode : int {
+    TB_LINEUP = 0,
+    TB_LINEDOWN = 1,
+    TB_PAGEUP = 2,
+    TB_PAGEDOWN = 3,
+    TB_THUMBPOSITION = 4,
+    TB_THUMBTRACK = 5,
+    TB_TOP = 6,
+    TB_BOTTOM = 7,
+    TB_ENDTRACK = 8,
+};
+
 enum class ControlKind : std::uint8_t {
     PushButton,
     GroupBox,
@@ -182,6 +197,16 @@ public:
     // The user typed into an edit, or moved a track bar; the state changes, nothing else.
     void UserEdit(int id, std::string text);
     void UserTrack(int id, int position);
+    // A key as the keyboard delivers it, with the window that holds the keyboard focus: a
+    // control's number, kDialogWindow for the dialog window itself, or kNoControl when no window
+    // has it. The dialog's keyboard handling (PreTranslateKey) sees every key first. Of the
+    // key-downs it leaves, Enter presses the default button and Escape goes to OnCancel; any
+    // other reaches OnKeyDown only when the dialog window itself holds the focus. True when the
+    // dialog took the key; false leaves it to the focused control.
+    bool Key(bool down, int virtualKey, bool repeat, int focus);
+    // The button Enter presses: the first with the default style in the template; kNoControl
+    // for none.
+    int DefaultButton() const;
     // Keyboard, before the focused control sees it. True when the key was consumed.
     virtual bool PreTranslateKey(bool down, int virtualKey, bool repeat) {
         (void)down, (void)virtualKey, (void)repeat;
@@ -189,6 +214,8 @@ public:
     }
     // A key-down that reached the dialog window itself.
     virtual void OnKeyDown(int virtualKey) { (void)virtualKey; }
+    // Escape.
+    virtual void OnCancel() {}
     virtual void OnTimer(int timerId) { (void)timerId; }
     virtual void OnVScroll(int id, int code, int position) { (void)id, (void)code, (void)position; }
     virtual void OnClose() {}

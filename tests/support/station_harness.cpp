@@ -102,14 +102,12 @@ void StationHarness::Click(int id) {
 }
 
 void StationHarness::KeyDown(int virtualKey, bool repeat) {
-    if (!dlg.PreTranslateKey(true, virtualKey, repeat) &&
-        toolkit.Window(dlg).focus == kDialogWindow)
-        dlg.OnKeyDown(virtualKey);
+    dlg.Key(true, virtualKey, repeat, toolkit.Window(dlg).focus);
     toolkit.RunPending();
 }
 
 void StationHarness::KeyUp(int virtualKey) {
-    dlg.PreTranslateKey(false, virtualKey, false);
+    dlg.Key(false, virtualKey, false, toolkit.Window(dlg).focus);
     toolkit.RunPending();
 }
 

@@ -26,8 +26,7 @@ public:
 
     // --- the operator ---
     void Click(int id);
-    // A key as the front end delivers it: the dialog's keyboard handling first, then, when
-    // not consumed and the main window itself holds the focus, the dialog's key-down.
+    // A key as the front end delivers it, with the keyboard focus where the toolkit has it.
     void KeyDown(int virtualKey, bool repeat = false);
     void KeyUp(int virtualKey);
     void RunFor(Millis duration) { toolkit.RunFor(duration); }

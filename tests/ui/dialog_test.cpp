@@ -23,6 +23,7 @@ constexpr std::array kControls{
     ControlTemplate{40, ControlKind::CheckBox, "Lock", kAutoCheck, {}},
     ControlTemplate{50, ControlKind::PushButton, "Go", kHidden, {}},
     ControlTemplate{60, ControlKind::TrackBar, "", kVertical, {}},
+    ControlTemplate{70, ControlKind::PushButton, "OK", kDefaultButton, {}},
 };
 constexpr DialogTemplate kTemplate{1, "Test", {200, 100}, kControls};
 
@@ -31,7 +32,13 @@ public:
     explicit TestDialog(Toolkit& toolkit) : Dialog(kTemplate, toolkit) {
         Bind(11, [this] { commands.push_back(11); });
         Bind(50, [this] { commands.push_back(50); });
+        Bind(70, [this] { commands.push_back(70); });
     }
+    bool PreTranslateKey(bool down, int virtualKey, bool) override {
+        return down && virtualKey == VK_ADD;  // the dialog's own keyboard handling takes "+"
+    }
+    void OnKeyDown(int virtualKey) override { keyDowns.push_back(virtualKey); }
+    void OnCancel() override { ++cancels; }
     void OnTimer(int id) override {
         ticks.push_back(toolkit_clock->Now().count());
         if (id == 1 && tickCost.count() > 0) toolkit_clock->Wait(tickCost);
@@ -39,6 +46,8 @@ public:
 
     int first = -1, second = -1, number = 0, lock = 0;
     std::vector<int> commands;
+    std::vector<int> keyDowns;
+    int cancels = 0;
     std::vector<long> ticks;
     VirtualClock* toolkit_clock = nullptr;
     Millis tickCost{0};
@@ -118,6 +127,50 @@ TEST_F(DialogModel, FailedCollectTellsTheUserAndFocusesTheControl) {
     ASSERT_EQ(toolkit.MessageBoxes().size(), 4u);
     EXPECT_EQ(toolkit.MessageBoxes()[0].text, "Please enter an integer between 0 and 32.");
     EXPECT_EQ(toolkit.Window(dlg).focus, 30);
+}
+
+TEST_F(DialogModel, KeysGoWhereTheFocusAndTheTemplateSay) {
+    constexpr int kLetterA = 0x41;
+    struct Case {
+        bool down;
+        int key;
+        int focus;
+        bool taken;
+        std::vector<int> commands;
+        std::vector<int> keyDowns;
+        int cancels;
+    };
+    const Case cases[] = {
+        // Enter presses the template's default button, wherever the focus is.
+        {true, VK_RETURN, 30, true, {70}, {}, 0},
+        {true, VK_RETURN, kNoControl, true, {70}, {}, 0},
+        {true, VK_ESCAPE, kDialogWindow, true, {}, {}, 1},
+        // A stray key reaches the dialog only from the dialog window itself.
+        {true, kLetterA, kDialogWindow, true, {}, {kLetterA}, 0},
+        {true, kLetterA, 30, false, {}, {}, 0},
+        {true, kLetterA, kNoControl, false, {}, {}, 0},
+        {false, kLetterA, kDialogWindow, false, {}, {}, 0},
+        // What the keyboard handling takes goes no further.
+        {true, VK_ADD, kDialogWindow, true, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        TestDialog dialog(toolkit);
+        EXPECT_EQ(dialog.Key(c.down, c.key, false, c.focus), c.taken) << c.key << "/" << c.focus;
+        EXPECT_EQ(dialog.commands, c.commands) << c.key << "/" << c.focus;
+        EXPECT_EQ(dialog.keyDowns, c.keyDowns) << c.key << "/" << c.focus;
+        EXPECT_EQ(dialog.cancels, c.cancels) << c.key << "/" << c.focus;
+    }
+}
+
+TEST_F(DialogModel, TheDefaultButtonIsTheTemplates) {
+    EXPECT_EQ(dlg.DefaultButton(), 70);
+    static constexpr std::array kNoDefault{
+        ControlTemplate{1, ControlKind::PushButton, "Go", kStyleNone, {}}};
+    static constexpr DialogTemplate kPlain{2, "Plain", {10, 10}, kNoDefault};
+    Dialog plain(kPlain, toolkit);
+    EXPECT_EQ(plain.DefaultButton(), kNoControl);
+    // A dialog without one takes Enter all the same: it does not reach a control.
+    EXPECT_TRUE(plain.Key(true, VK_RETURN, false, 1));
 }
 
 TEST_F(DialogModel, TrackBarPositionStaysInItsRange) {

@@ -66,6 +66,20 @@ int VirtualKeyOf(const QKeyEvent* event) {
     }
 }
 
+// The track bar notification a slider action stands for. The slider's value grows downwards,
+// as a vertical track bar's position does.
+int TrackBarCodeOf(int action) {
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: return TB_LINEDOWN;
+        case QAbstractSlider::SliderSingleStepSub: return TB_LINEUP;
+        case QAbstractSlider::SliderPageStepAdd: return TB_PAGEDOWN;
+        case QAbstractSlider::SliderPageStepSub: return TB_PAGEUP;
+        case QAbstractSlider::SliderToMinimum: return TB_TOP;
+        case QAbstractSlider::SliderToMaximum: return TB_BOTTOM;
+        default: return TB_THUMBTRACK;
+    }
+}
+
 QString ToQt(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
@@ -164,11 +178,11 @@ void DialogWidget::Create(int id) {
                                                          : QSlider::TicksBothSides);
             // A vertical track bar has its minimum at the top.
             slider->setInvertedAppearance(t.style & kVertical);
-            connect(slider, &QSlider::actionTriggered, this, [this, id, slider](int) {
+            connect(slider, &QSlider::actionTriggered, this, [this, id, slider](int action) {
                 if (syncing_) return;
                 const int position = slider->sliderPosition();
                 dialog_.UserTrack(id, position);
-                dialog_.OnVScroll(id, 5 /* thumb track */, position);
+                dialog_.OnVScroll(id, TrackBarCodeOf(action), position);
             });
             widget = slider;
             break;
@@ -255,20 +269,16 @@ void DialogWidget::ControlInvalidated(int id) {
 bool DialogWidget::HandleKey(QKeyEvent* event, bool down) {
     const int vk = VirtualKeyOf(event);
     if (vk == 0) return false;
-    if (dialog_.PreTranslateKey(down, vk, event->isAutoRepeat())) return true;
-    if (!down) return false;
-    if (vk == VK_RETURN) {
-        // Enter presses the default button.
-        for (int id : dialog_.ControlIds())
-            if (dialog_.Control(id).source->style & kDefaultButton) dialog_.Click(id);
-        return true;
-    }
-    if (vk == VK_ESCAPE) return true;
-    // A key-down that reaches the dialog window itself: no control holds the focus, and the
-    // focus was not taken away from every window.
+    return dialog_.Key(down, vk, event->isAutoRepeat(), ModelFocus());
+}
+
+int DialogWidget::ModelFocus() const {
+    if (noWindowFocus_) return kNoControl;
     const QWidget* focus = QApplication::focusWidget();
-    if (!noWindowFocus_ && (focus == nullptr || focus == this)) dialog_.OnKeyDown(vk);
-    return true;
+    if (focus == nullptr || focus == this) return kDialogWindow;
+    for (const auto& [id, widget] : widgets_)
+        if (widget == focus || widget->isAncestorOf(focus)) return id;
+    return kDialogWindow;
 }
 
 void DialogWidget::SetModelFocus(int controlId) {

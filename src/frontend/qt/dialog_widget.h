@@ -53,7 +53,10 @@ protected:
 private:
     void Create(int id);
     void Sync(int id);
+    // True when the dialog took the key; otherwise the focused widget gets it.
     bool HandleKey(QKeyEvent* event, bool down);
+    // Where the keyboard focus is, as the dialog model names it.
+    int ModelFocus() const;
     // The control number of a widget of this dialog; kDialogWindow for anything else.
     int ControlIdOf(const QObject* object) const;
     void CursorUpdateUnderMouse();
