@@ -33,7 +33,7 @@ std::string WithoutExtension(const std::string& name) {
 }
 
 CDialogEnterFileName::CDialogEnterFileName(Toolkit& toolkit)
-    : Dialog(kEnterFileNameTemplate, toolkit) {
+    : ModalDialog(kEnterFileNameTemplate, toolkit) {
     Bind(IDC_FILE_OK, [this] { OnOK(); });
     Bind(IDC_FILE_CANCEL, [this] { this->toolkit().EndModal(*this, IDCANCEL); });
 }

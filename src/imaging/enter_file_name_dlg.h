@@ -8,7 +8,7 @@
 
 namespace vistaro {
 
-class CDialogEnterFileName final : public Dialog {
+class CDialogEnterFileName final : public ModalDialog {
 public:
     explicit CDialogEnterFileName(Toolkit& toolkit);
 

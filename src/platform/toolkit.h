@@ -1,6 +1,6 @@
 // Everything the station needs from a windowing toolkit, as one port: timers, message boxes,
-// modal dialogs, the beep, keyboard focus, the screen, window placement and visibility,
-// repainting, the clipboard and the file-save dialog.
+// modal dialogs, modeless top-level windows, the beep, keyboard focus, the screen, window
+// placement and visibility, repainting, the clipboard and the file-save dialog.
 //
 // The Qt front end implements it for the desktop; FakeToolkit implements it for tests, with
 // a scripted operator and an event loop on virtual time.
@@ -55,6 +55,10 @@ enum VirtualKey : int {
     VK_SUBTRACT = 0x6D,
 };
 
+// The original's outer-size rule, which WindowRect and ResizeWindow follow: a 3-pixel border
+// on each side and a 19-pixel caption, so the client area is the outer size less 6 x 25.
+inline constexpr Size kWindowFrame{6, 25};
+
 // Identifier that names no control: focus on it leaves no window with the focus.
 inline constexpr int kNoControl = -1;
 // Focus on the dialog window itself rather than on one of its controls.
@@ -78,6 +82,18 @@ public:
     // Ends a modal dialog with `code` (called by the dialog itself).
     virtual void EndModal(Dialog& dialog, int code) = 0;
 
+    // A modeless top-level window of its own, without owner, shown at once with the client
+    // size window.ClientSize(); a PropertySheet shows its pages under its tabs. Until
+    // DestroyWindow its close box calls window.OnClose(), and on a sheet the choice of a tab
+    // calls PropertySheet::SelectTab. The event loop goes on as before: the station's timers
+    // keep ticking while the window is open.
+    virtual void CreateModeless(Dialog& window) = 0;
+    // Takes the window (and a sheet's page windows) off the screen; the toolkit lets go of the
+    // dialogs at once, so they may be deleted right after.
+    virtual void DestroyWindow(Dialog& window) = 0;
+    // Brings a top-level window in front of the others.
+    virtual void RaiseWindow(Dialog& window) = 0;
+
     // A tone of `frequencyHz` for `duration`; blocks for its length.
     virtual void Beep(int frequencyHz, Millis duration) = 0;
 
@@ -89,6 +105,7 @@ public:
     virtual Size ScreenSize(const Dialog& dialog) = 0;
     // The window's outer frame in screen pixels (top-left corner and outer size).
     virtual Rect WindowRect(const Dialog& dialog) = 0;
+    // A page on a property sheet is placed by its sheet: moving it does nothing.
     virtual void MoveWindow(Dialog& dialog, Point topLeft) = 0;
     virtual void ResizeWindow(Dialog& dialog, Size outerSize) = 0;
     virtual void SetTopmost(Dialog& dialog, bool topmost) = 0;

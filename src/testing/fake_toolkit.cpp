@@ -16,6 +16,27 @@ int FirstButton(MbButtons buttons) {
     return IDOK;
 }
 
+std::string ResultName(int code) {
+    switch (code) {
+        case IDOK: return "OK";
+        case IDCANCEL: return "Cancel";
+        default: return std::to_string(code);
+    }
+}
+
+std::string KeyName(int virtualKey) {
+    switch (virtualKey) {
+        case VK_RETURN: return "Enter";
+        case VK_ESCAPE: return "Escape";
+        case VK_UP: return "Up";
+        case VK_DOWN: return "Down";
+        default: return std::to_string(virtualKey);
+    }
+}
+
+// Where the client area starts inside the outer frame: the border, and the caption above.
+constexpr Point kClientOrigin{kWindowFrame.width / 2, kWindowFrame.height - kWindowFrame.width / 2};
+
 }  // namespace
 
 void FakeToolkit::AnswerMessageBox(int answer, Millis openFor) {
@@ -78,6 +99,7 @@ int FakeToolkit::MessageBox(Dialog*, std::string_view text, std::string_view cap
     }
     messageBoxes_.push_back(
         {clock_.Now(), std::string(text), std::string(caption), buttons, icon, scripted.answer});
+    Note("box " + (caption.empty() ? '"' + std::string(text) + '"' : std::string(caption)));
     // A modal loop: timers and messages go on while the box is open.
     if (scripted.openFor.count() > 0) RunFor(scripted.openFor);
     return scripted.answer;
@@ -85,20 +107,93 @@ int FakeToolkit::MessageBox(Dialog*, std::string_view text, std::string_view cap
 
 int FakeToolkit::RunModal(Dialog& dialog, Dialog*) {
     modalResults_[&dialog] = IDCANCEL;
+    Note("dialog " + dialog.Caption());
+    windows_[&dialog].rect.width = dialog.ClientSize().width + kWindowFrame.width;
+    windows_[&dialog].rect.height = dialog.ClientSize().height + kWindowFrame.height;
+    windows_[&dialog].visible = true;
+    dialog.OnShowWindow(true);
     if (!modalScripts_.empty()) {
         auto script = std::move(modalScripts_.front());
         modalScripts_.pop_front();
         script(dialog);
     }
+    windows_[&dialog].visible = false;
+    dialog.OnShowWindow(false);
     const int result = modalResults_[&dialog];
     modalResults_.erase(&dialog);
+    modals_.push_back({clock_.Now(), dialog.Caption(), result});
+    Note("end " + dialog.Caption() + " " + ResultName(result));
+    // The dialog goes when its caller returns: nothing of its window stays behind.
+    windows_.erase(&dialog);
     return result;
 }
 
 void FakeToolkit::EndModal(Dialog& dialog, int code) { modalResults_[&dialog] = code; }
 
+void FakeToolkit::CreateModeless(Dialog& window) {
+    WindowState& state = windows_[&window];
+    state.open = true;
+    state.visible = true;
+    state.rect.width = window.ClientSize().width + kWindowFrame.width;
+    state.rect.height = window.ClientSize().height + kWindowFrame.height;
+    Note("window " + window.Caption());
+}
+
+void FakeToolkit::DestroyWindow(Dialog& window) {
+    if (const auto* sheet = dynamic_cast<const PropertySheet*>(&window))
+        for (const PropertyPage* page : sheet->Pages()) windows_.erase(page);
+    WindowState& state = windows_[&window];
+    state.open = false;
+    state.visible = false;
+    state.topmost = false;
+    state.focus = kNoControl;
+    Note("gone " + window.Caption());
+}
+
+void FakeToolkit::RaiseWindow(Dialog& window) {
+    ++windows_[&window].raised;
+    Note("raise " + window.Caption());
+}
+
+void FakeToolkit::CloseBox(Dialog& window) {
+    Note("close " + window.Caption());
+    window.OnClose();
+}
+
+void FakeToolkit::SelectTab(PropertySheet& sheet, int index) {
+    Note("tab " + (index >= 0 && index < sheet.PageCount() ? sheet.Page(index).Caption()
+                                                           : std::to_string(index)));
+    sheet.SelectTab(index);
+}
+
+void FakeToolkit::ClickUpDown(Dialog& dialog, int id, bool up) {
+    Note((up ? "up " : "down ") + std::to_string(id));
+    dialog.UpDownClick(id, up);
+}
+
+void FakeToolkit::Type(Dialog& dialog, int id, std::string text) {
+    const ControlTemplate* source = dialog.Control(id).source;
+    const bool masked = source != nullptr && (source->style & kPassword) != 0;
+    Note("type " + std::to_string(id) + " \"" + (masked ? std::string(text.size(), '*') : text) +
+         '"');
+    dialog.UserEdit(id, std::move(text));
+}
+
+void FakeToolkit::ClickControl(Dialog& dialog, int id) {
+    Note("click " + std::to_string(id));
+    dialog.Click(id);
+}
+
+void FakeToolkit::PressKey(Dialog& dialog, int virtualKey) {
+    Note("key " + KeyName(virtualKey));
+    const int focus = windows_[&dialog].focus;
+    dialog.Key(true, virtualKey, false, focus);
+    dialog.Key(false, virtualKey, false, focus);
+}
+
 void FakeToolkit::Beep(int frequencyHz, Millis duration) {
     beeps_.push_back({clock_.Now(), frequencyHz, duration});
+    Note("beep " + std::to_string(frequencyHz) + " Hz " + std::to_string(duration.count()) + " ms");
     clock_.Advance(duration);
 }
 
@@ -109,9 +204,23 @@ void FakeToolkit::SetFocus(Dialog& dialog, int controlId) {
 
 Size FakeToolkit::ScreenSize(const Dialog&) { return screen_; }
 
-Rect FakeToolkit::WindowRect(const Dialog& dialog) { return windows_[&dialog].rect; }
+Rect FakeToolkit::WindowRect(const Dialog& dialog) {
+    // A page sits in its sheet's page area.
+    if (const auto* page = dynamic_cast<const PropertyPage*>(&dialog);
+        page != nullptr && page->Sheet() != nullptr) {
+        const Rect sheet = windows_[page->Sheet()].rect;
+        const Rect area = page->Sheet()->PageRect();
+        return {sheet.x + kClientOrigin.x + area.x, sheet.y + kClientOrigin.y + area.y,
+                page->ClientSize().width, page->ClientSize().height};
+    }
+    return windows_[&dialog].rect;
+}
 
 void FakeToolkit::MoveWindow(Dialog& dialog, Point topLeft) {
+    // The sheet places its pages; a page's own request is not honoured.
+    if (const auto* page = dynamic_cast<const PropertyPage*>(&dialog);
+        page != nullptr && page->Sheet() != nullptr)
+        return;
     Rect& rect = windows_[&dialog].rect;
     rect.x = topLeft.x;
     rect.y = topLeft.y;

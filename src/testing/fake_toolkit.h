@@ -13,6 +13,7 @@
 #include "platform/toolkit.h"
 #include "testing/virtual_clock.h"
 #include "ui/dialog.h"
+#include "ui/property_sheet.h"
 
 namespace vistaro {
 
@@ -44,6 +45,23 @@ public:
         bool topmost = false;
         int invalidations = 0;
         int focus = kNoControl;
+        bool open = false;  // a modeless window between CreateModeless and DestroyWindow
+        int raised = 0;     // RaiseWindow calls
+    };
+    // One thing the desktop showed or the operator did, in the order it happened: "box
+    // <caption>" (or the quoted text of a box without caption), "beep 1000 Hz 50 ms",
+    // "dialog <caption>" and "end <caption> OK|Cancel|<code>" for a modal dialog, "window
+    // <caption>", "raise <caption>" and "gone <caption>" for a modeless window, and the scripted
+    // operator's "close <caption>", "tab <page caption>", "up <id>", "down <id>",
+    // type <id> "text" (stars for a password), "click <id>" and "key <name>".
+    struct JournalEntry {
+        Millis time;
+        std::string text;
+    };
+    struct ModalShown {
+        Millis time;
+        std::string caption;
+        int result;
     };
 
     explicit FakeToolkit(VirtualClock& clock) : clock_(clock) {}
@@ -63,6 +81,20 @@ public:
     // fails only with SetClipboardFails).
     void SetClipboardBusy(bool busy) { clipboardBusy_ = busy; }
 
+    // --- the operator at a window (modal dialogs and modeless windows alike) ---
+    // The close box.
+    void CloseBox(Dialog& window);
+    // A tab of a property sheet.
+    void SelectTab(PropertySheet& sheet, int index);
+    // An arrow of an up-down.
+    void ClickUpDown(Dialog& dialog, int id, bool up);
+    // Typing that leaves `text` in edit `id`.
+    void Type(Dialog& dialog, int id, std::string text);
+    // A click on a control.
+    void ClickControl(Dialog& dialog, int id);
+    // A key pressed and released with the keyboard focus where it is.
+    void PressKey(Dialog& dialog, int virtualKey);
+
     // --- the event loop ---
     // Queues a message for the event loop (as a window message posted from outside).
     void Post(std::function<void()> message) { posted_.push_back(std::move(message)); }
@@ -78,6 +110,8 @@ public:
     const std::vector<BeepSounded>& Beeps() const { return beeps_; }
     const std::vector<ClipboardImage>& Clipboard() const { return clipboard_; }
     const std::vector<FileSaveRequest>& FileSaveRequests() const { return fileSaves_; }
+    const std::vector<ModalShown>& ModalDialogs() const { return modals_; }
+    const std::vector<JournalEntry>& Journal() const { return journal_; }
     WindowState& Window(const Dialog& dialog) { return windows_[&dialog]; }
 
     // --- the port ---
@@ -87,6 +121,9 @@ public:
                    MbButtons buttons, MbIcon icon) override;
     int RunModal(Dialog& dialog, Dialog* owner) override;
     void EndModal(Dialog& dialog, int code) override;
+    void CreateModeless(Dialog& window) override;
+    void DestroyWindow(Dialog& window) override;
+    void RaiseWindow(Dialog& window) override;
     void Beep(int frequencyHz, Millis duration) override;
     void SetFocus(Dialog& dialog, int controlId) override;
     Size ScreenSize(const Dialog& dialog) override;
@@ -116,6 +153,8 @@ private:
         Millis openFor;
     };
 
+    void Note(std::string text) { journal_.push_back({clock_.Now(), std::move(text)}); }
+
     VirtualClock& clock_;
     Size screen_{1280, 1024};
     bool clipboardFails_ = false;
@@ -130,6 +169,8 @@ private:
     std::vector<BeepSounded> beeps_;
     std::vector<ClipboardImage> clipboard_;
     std::vector<FileSaveRequest> fileSaves_;
+    std::vector<ModalShown> modals_;
+    std::vector<JournalEntry> journal_;
     std::map<const Dialog*, WindowState> windows_;
 };
 

@@ -5,7 +5,7 @@
 
 namespace vistaro {
 
-CAboutDlg::CAboutDlg(Toolkit& toolkit) : Dialog(kAboutDialogTemplate, toolkit) {
+CAboutDlg::CAboutDlg(Toolkit& toolkit) : ModalDialog(kAboutDialogTemplate, toolkit) {
     SetImage(IDC_ABOUT_ICON, IDR_MAINFRAME);
     Bind(IDOK_BUTTON, [this] { this->toolkit().EndModal(*this, IDOK); });
 }

@@ -5,7 +5,7 @@
 
 namespace vistaro {
 
-class CAboutDlg final : public Dialog {
+class CAboutDlg final : public ModalDialog {
 public:
     explicit CAboutDlg(Toolkit& toolkit);
 };

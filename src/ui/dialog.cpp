@@ -22,6 +22,31 @@ bool ParseInt(const std::string& text, int& value) {
     return ec == std::errc{} && ptr == end;
 }
 
+// Overwrites a text's bytes before it is dropped, so that a typed password does not stay
+// behind in freed memory. The writes go through a volatile pointer: they cannot be left out as
+// dead stores.
+void Scrub(std::string& text) {
+    volatile char* bytes = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
+    text.clear();
+}
+
+bool IsPasswordEdit(const ControlState& c) {
+    return c.source != nullptr && c.source->kind == ControlKind::Edit &&
+           (c.source->style & kPassword) != 0;
+}
+
+ControlState InitialState(const ControlTemplate& t, Rect rect) {
+    ControlState state;
+    state.source = &t;
+    state.text = std::string(t.text);
+    state.visible = (t.style & kHidden) == 0;
+    state.enabled = (t.style & kDisabled) == 0;
+    state.readOnly = (t.style & kReadOnly) != 0;
+    state.rect = rect;
+    return state;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- data exchange
@@ -75,6 +100,14 @@ void DataExchange::IntRange(int id, int& value, int min, int max) {
     value = parsed;
 }
 
+void DataExchange::IntMinMax(int id, int& value, int min, int max) {
+    Int(id, value);
+    if (failed_ || !collect_) return;
+    if (value < min || value > max)
+        Fail(id, "Please enter an integer between " + std::to_string(min) + " and " +
+                     std::to_string(max) + ".");
+}
+
 void DataExchange::Radio(int first, int& value) {
     if (failed_) return;
     const std::vector<int> group = dialog_.RadioGroup(first);
@@ -109,26 +142,14 @@ void DataExchange::TrackBarPosition(int id, int& value) {
 Dialog::Dialog(const DialogTemplate& source, Toolkit& toolkit)
     : source_(source), toolkit_(toolkit), caption_(source.caption) {
     for (const ControlTemplate& t : source.controls) {
-        ControlState state;
-        state.source = &t;
-        state.text = std::string(t.text);
-        state.visible = (t.style & kHidden) == 0;
-        state.enabled = (t.style & kDisabled) == 0;
-        state.rect = t.rect;
-        controls_[t.id] = std::move(state);
+        controls_[t.id] = InitialState(t, t.rect);
         order_.push_back(t.id);
     }
 }
 
 void Dialog::AddControl(const ControlTemplate& source, Rect rect) {
     if (Has(source.id)) return;
-    ControlState state;
-    state.source = &source;
-    state.text = std::string(source.text);
-    state.visible = (source.style & kHidden) == 0;
-    state.enabled = (source.style & kDisabled) == 0;
-    state.rect = rect;
-    controls_[source.id] = std::move(state);
+    controls_[source.id] = InitialState(source, rect);
     order_.push_back(source.id);
     if (observer_ != nullptr) observer_->ControlAdded(source.id);
 }
@@ -162,8 +183,16 @@ void Dialog::Changed(int id) {
 void Dialog::SetText(int id, std::string text) {
     VISTARO_CONTROL_OR_RETURN(id);
     if (c.text == text) return;
+    if (IsPasswordEdit(c)) Scrub(c.text);
     c.text = std::move(text);
     Changed(id);
+}
+
+void Dialog::WipeText(int id) {
+    VISTARO_CONTROL_OR_RETURN(id);
+    const bool hadText = !c.text.empty();
+    Scrub(c.text);
+    if (hadText) Changed(id);
 }
 
 void Dialog::SetChecked(int id, int checked) {
@@ -208,6 +237,13 @@ void Dialog::Enable(int id, bool enabled) {
     Changed(id);
 }
 
+void Dialog::SetReadOnly(int id, bool readOnly) {
+    VISTARO_CONTROL_OR_RETURN(id);
+    if (c.readOnly == readOnly) return;
+    c.readOnly = readOnly;
+    Changed(id);
+}
+
 void Dialog::Place(int id, Rect rect) {
     VISTARO_CONTROL_OR_RETURN(id);
     if (c.rect == rect) return;
@@ -224,8 +260,11 @@ void Dialog::SetRange(int id, int min, int max) {
     VISTARO_CONTROL_OR_RETURN(id);
     c.rangeMin = min;
     c.rangeMax = max;
-    c.position = std::clamp(c.position, std::min(min, max), std::max(min, max));
+    const int position = std::clamp(c.position, std::min(min, max), std::max(min, max));
+    const bool moved = position != c.position;
+    c.position = position;
     Changed(id);
+    if (moved) PositionMoved(id);
 }
 
 void Dialog::SetPosition(int id, int position) {
@@ -235,6 +274,29 @@ void Dialog::SetPosition(int id, int position) {
     if (c.position == position) return;
     c.position = position;
     Changed(id);
+    PositionMoved(id);
+}
+
+int Dialog::Buddy(int upDownId) const {
+    const auto it = std::find(order_.begin(), order_.end(), upDownId);
+    if (it == order_.end() || it == order_.begin() ||
+        Control(upDownId).source->kind != ControlKind::UpDown)
+        return kNoControl;
+    return *std::prev(it);
+}
+
+void Dialog::PositionMoved(int id) {
+    const ControlState& c = Control(id);
+    if (c.source->kind != ControlKind::UpDown) return;
+    SetText(Buddy(id), std::to_string(c.position));
+}
+
+int Dialog::UpDownAt(int id) const {
+    for (auto it = order_.begin(); it != order_.end(); ++it) {
+        if (Control(*it).source->kind != ControlKind::UpDown) continue;
+        if (*it == id || Buddy(*it) == id) return *it;
+    }
+    return kNoControl;
 }
 
 void Dialog::SetImage(int id, int bitmapId) {
@@ -280,13 +342,22 @@ int Dialog::DefaultButton() const {
     return kNoControl;
 }
 
+void Dialog::OnEnterKey() {
+    if (const int button = DefaultButton(); button != kNoControl) Click(button);
+}
+
 bool Dialog::Key(bool down, int virtualKey, bool repeat, int focus) {
     if (PreTranslateKey(down, virtualKey, repeat)) return true;
     if (!down) return false;
-    switch (virtualKey) {
-        case VK_RETURN:
-            if (const int button = DefaultButton(); button != kNoControl) Click(button);
+    // The arrow keys step an up-down that holds the focus, or whose buddy does.
+    if (virtualKey == VK_UP || virtualKey == VK_DOWN) {
+        if (const int upDown = UpDownAt(focus); focus != kNoControl && upDown != kNoControl) {
+            UpDownClick(upDown, virtualKey == VK_UP);
             return true;
+        }
+    }
+    switch (virtualKey) {
+        case VK_RETURN: OnEnterKey(); return true;
         case VK_ESCAPE: OnCancel(); return true;
         default: break;
     }
@@ -297,8 +368,32 @@ bool Dialog::Key(bool down, int virtualKey, bool repeat, int focus) {
     return true;
 }
 
-void Dialog::UserEdit(int id, std::string text) { SetText(id, std::move(text)); }
+void Dialog::UserEdit(int id, std::string text) {
+    const auto found = controls_.find(id);
+    if (found == controls_.end()) return;
+    const ControlState& c = found->second;
+    if (c.source->kind == ControlKind::Edit && (c.readOnly || !c.enabled || !c.visible)) return;
+    if (c.text == text) return;
+    SetText(id, std::move(text));
+    if (const auto handler = changeHandlers_.find(id); handler != changeHandlers_.end())
+        handler->second();
+}
+
+void Dialog::UpDownClick(int id, bool up) {
+    const auto found = controls_.find(id);
+    if (found == controls_.end()) return;
+    const ControlState& c = found->second;
+    if (c.source->kind != ControlKind::UpDown || !c.enabled || !c.visible) return;
+    const UpDownNotice notice{c.position, up ? 1 : -1};
+    if (const auto handler = upDownHandlers_.find(id); handler != upDownHandlers_.end())
+        if (handler->second(notice) != 0) return;
+    // One step from where the click found it; the range as it is now, should the handler
+    // have changed it.
+    SetPosition(id, notice.position + notice.delta);
+}
 
 void Dialog::UserTrack(int id, int position) { SetPosition(id, position); }
+
+void ModalDialog::OnCancel() { toolkit().EndModal(*this, IDCANCEL); }
 
 }  // namespace vistaro

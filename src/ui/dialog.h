@@ -54,6 +54,7 @@ enum class ControlKind : std::uint8_t {
     ComboBox,
     Picture,      // an icon or bitmap shown as it is
     LivePicture,  // a child window that shows a painted picture (the preview)
+    TabControl,   // the row of tabs of a property sheet; its position is the chosen tab
 };
 
 // Style bits of a control template.
@@ -61,7 +62,7 @@ enum ControlStyle : std::uint32_t {
     kStyleNone = 0,
     kDefaultButton = 1u << 0,  // the button Enter presses
     kBitmapButton = 1u << 1,   // shows an image instead of its text
-    kReadOnly = 1u << 2,
+    kReadOnly = 1u << 2,       // an edit the operator cannot type into (changes at run time)
     kAutoHScroll = 1u << 3,
     kAutoRadio = 1u << 4,   // checks itself and clears its group when clicked
     kGroupStart = 1u << 5,  // first control of a radio group
@@ -96,8 +97,9 @@ struct ControlState {
     int checked = 0;  // radio buttons and check boxes
     bool enabled = true;
     bool visible = true;
+    bool readOnly = false;  // edits
     Rect rect;
-    int rangeMin = 0, rangeMax = 100, position = 0;  // track bars and up-downs
+    int rangeMin = 0, rangeMax = 100, position = 0;  // track bars, up-downs and tab controls
     int image = 0;  // bitmap resource shown by a bitmap button; 0 none
 };
 
@@ -132,6 +134,11 @@ public:
     void Radio(int first, int& value);
     void Check(int id, int& value);
     void TrackBarPosition(int id, int& value);
+    // The framework's whole-number edit with its range check, as two steps: text that is not a
+    // whole number fails with "Please enter an integer." and leaves `value` as it was; a whole
+    // number is stored in `value` first, and then, outside min..max, fails with "Please enter
+    // an integer between min and max.".
+    void IntMinMax(int id, int& value, int min, int max);
 
 private:
     void Fail(int id, std::string message);
@@ -141,6 +148,13 @@ private:
     bool failed_ = false;
     int failedControl_ = 0;
     std::string failMessage_;
+};
+
+// What an up-down control tells its handler when the operator clicks one of its arrows, before
+// its position moves: the position now and the step the click asks for (+1 up, -1 down).
+struct UpDownNotice {
+    int position;
+    int delta;
 };
 
 class Dialog {
@@ -154,6 +168,9 @@ public:
     Toolkit& toolkit() const { return toolkit_; }
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string caption);
+    // The client area the window is created with: the template's, unless the dialog sizes
+    // itself (a property sheet).
+    virtual Size ClientSize() const { return source_.clientSize; }
 
     // --- controls, as the handlers use them ---
     bool Has(int id) const { return controls_.count(id) != 0; }
@@ -166,7 +183,11 @@ public:
     // Asks for the control's content to be painted again.
     void InvalidateControl(int id);
 
+    // Programmatic: an edit's change handler is not called. The old text of a password edit is
+    // overwritten before it is dropped.
     void SetText(int id, std::string text);
+    // Overwrites the control's text in memory, then empties it: a typed password.
+    void WipeText(int id);
     const std::string& Text(int id) const { return Control(id).text; }
     void SetChecked(int id, int checked);
     int Checked(int id) const { return Control(id).checked; }
@@ -177,10 +198,15 @@ public:
     std::vector<int> RadioGroup(int id) const;
     void Show(int id, bool visible);
     void Enable(int id, bool enabled);
+    void SetReadOnly(int id, bool readOnly);
     void Place(int id, Rect rect);
     void MoveTo(int id, Point topLeft);
+    // Track bars and up-downs keep their position inside the range. An up-down writes every
+    // new position into its buddy, as a decimal number.
     void SetRange(int id, int min, int max);
     void SetPosition(int id, int position);
+    // An up-down's buddy: the control just before it in the template. kNoControl for none.
+    int Buddy(int upDownId) const;
     void SetImage(int id, int bitmapId);
 
     // Runs DoDataExchange: refresh (false) or collect (true). A failed collect shows the
@@ -194,13 +220,19 @@ public:
     // A click on a control as the user makes it: automatic radio buttons and check boxes
     // update themselves first, then the command is dispatched.
     void Click(int id);
-    // The user typed into an edit, or moved a track bar; the state changes, nothing else.
+    // The operator typed into an edit: the text changes and the edit's change handler runs.
+    // A read-only, disabled or hidden edit takes no typing.
     void UserEdit(int id, std::string text);
+    // The operator moved a track bar; the state changes, nothing else.
     void UserTrack(int id, int position);
+    // The operator clicked an up-down's arrow (`up` or down): its handler hears of it first and
+    // may refuse by answering nonzero; otherwise the position moves exactly one step that way,
+    // never past the range (no wrap). A disabled or hidden up-down takes no clicks.
+    void UpDownClick(int id, bool up);
     // A key as the keyboard delivers it, with the window that holds the keyboard focus: a
     // control's number, kDialogWindow for the dialog window itself, or kNoControl when no window
     // has it. The dialog's keyboard handling (PreTranslateKey) sees every key first. Of the
-    // key-downs it leaves, Enter presses the default button and Escape goes to OnCancel; any
+    // key-downs it leaves, Enter goes to OnEnterKey and Escape to OnCancel; any
     // other reaches OnKeyDown only when the dialog window itself holds the focus. True when the
     // dialog took the key; false leaves it to the focused control.
     bool Key(bool down, int virtualKey, bool repeat, int focus);
@@ -214,11 +246,16 @@ public:
     }
     // A key-down that reached the dialog window itself.
     virtual void OnKeyDown(int virtualKey) { (void)virtualKey; }
-    // Escape.
+    // Enter: presses the default button, when there is one.
+    virtual void OnEnterKey();
+    // Escape, and the close box of a dialog that does not handle its close request itself.
     virtual void OnCancel() {}
+    // The window is being shown (true) or hidden.
+    virtual void OnShowWindow(bool show) { (void)show; }
     virtual void OnTimer(int timerId) { (void)timerId; }
     virtual void OnVScroll(int id, int code, int position) { (void)id, (void)code, (void)position; }
-    virtual void OnClose() {}
+    // The close box. Unless a dialog handles it, it is Cancel, as on the original platform.
+    virtual void OnClose() { OnCancel(); }
     // The cursor moved over `windowId` (a control number, kDialogWindow for the dialog itself)
     // because of `mouseMessage` (WM_MOUSEMOVE, WM_LBUTTONDOWN, ...). True when the dialog
     // handled it; false lets the front end show its default cursor.
@@ -232,10 +269,22 @@ public:
 protected:
     virtual void DoDataExchange(DataExchange& exchange) { (void)exchange; }
     void Bind(int id, std::function<void()> handler) { handlers_[id] = std::move(handler); }
+    // The operator changed the text of edit `id` (never called for a refresh).
+    void BindChange(int id, std::function<void()> handler) {
+        changeHandlers_[id] = std::move(handler);
+    }
+    // An up-down's arrow was clicked; the position has not moved yet. Nonzero refuses the move.
+    void BindUpDown(int id, std::function<int(const UpDownNotice&)> handler) {
+        upDownHandlers_[id] = std::move(handler);
+    }
 
 private:
     ControlState& Mutable(int id);
     void Changed(int id);
+    // An up-down's position moved: its buddy shows it.
+    void PositionMoved(int id);
+    // The up-down whose buddy is `id`, or that is `id` itself; kNoControl for none.
+    int UpDownAt(int id) const;
 
     const DialogTemplate& source_;
     Toolkit& toolkit_;
@@ -243,7 +292,16 @@ private:
     std::map<int, ControlState> controls_;
     std::vector<int> order_;
     std::map<int, std::function<void()>> handlers_;
+    std::map<int, std::function<void()>> changeHandlers_;
+    std::map<int, std::function<int(const UpDownNotice&)>> upDownHandlers_;
     DialogObserver* observer_ = nullptr;
+};
+
+// A dialog run modally (RunModal): Escape and the close box end it with Cancel.
+class ModalDialog : public Dialog {
+public:
+    using Dialog::Dialog;
+    void OnCancel() override;
 };
 
 }  // namespace vistaro

@@ -91,8 +91,7 @@ StationHarness::StationHarness(sim::SimOptions options)
     // Host messages arrive through the event loop, as on the desktop.
     host.SetPoster([this](std::function<void()> deliver) { toolkit.Post(std::move(deliver)); });
     device.SetRequestObserver([this](const sim::SimRequest& request) {
-        traffic_.push_back(
-            {clock.Now(), request, toolkit.MessageBoxes().size(), toolkit.Beeps().size()});
+        traffic_.push_back({clock.Now(), request, toolkit.Journal().size()});
     });
 }
 
@@ -166,14 +165,12 @@ void StationHarness::Command(int id) {
 void StationHarness::MarkTimeline() {
     markTime_ = clock.Now();
     markTraffic_ = traffic_.size();
-    markBoxes_ = toolkit.MessageBoxes().size();
-    markBeeps_ = toolkit.Beeps().size();
+    markJournal_ = toolkit.Journal().size();
 }
 
 std::string StationHarness::Timeline() const {
-    const auto& boxes = toolkit.MessageBoxes();
-    const auto& beeps = toolkit.Beeps();
-    std::size_t box = markBoxes_, beep = markBeeps_;
+    const auto& journal = toolkit.Journal();
+    std::size_t entry = markJournal_;
     std::vector<std::string> items;
     Millis at = markTime_;
     const auto emit = [&](Millis time, std::string text) {
@@ -181,29 +178,15 @@ std::string StationHarness::Timeline() const {
         at = std::max(at, time);
         items.push_back(std::move(text));
     };
-    // Boxes and beeps shown before `boxEnd`/`beepEnd`, in their own order: by time, and a box
-    // first when they share a moment (a beep moves time on, so nothing follows it at its start).
-    const auto emitToolkit = [&](std::size_t boxEnd, std::size_t beepEnd) {
-        while (box < boxEnd || beep < beepEnd) {
-            const bool boxFirst =
-                beep >= beepEnd || (box < boxEnd && boxes[box].time <= beeps[beep].time);
-            if (boxFirst) {
-                emit(boxes[box].time,
-                     "box " + (boxes[box].caption.empty() ? '"' + boxes[box].text + '"'
-                                                          : boxes[box].caption));
-                ++box;
-            } else {
-                emit(beeps[beep].time, "beep " + std::to_string(beeps[beep].frequencyHz) + " Hz " +
-                                           std::to_string(beeps[beep].duration.count()) + " ms");
-                ++beep;
-            }
-        }
+    // What the desktop showed and the operator did before `end`, in the order it happened.
+    const auto emitJournal = [&](std::size_t end) {
+        for (; entry < end; ++entry) emit(journal[entry].time, journal[entry].text);
     };
     for (std::size_t i = markTraffic_; i < traffic_.size(); ++i) {
-        emitToolkit(traffic_[i].boxesBefore, traffic_[i].beepsBefore);
+        emitJournal(traffic_[i].journalBefore);
         emit(traffic_[i].time, RequestText(traffic_[i].request));
     }
-    emitToolkit(boxes.size(), beeps.size());
+    emitJournal(journal.size());
     if (clock.Now() > at) items.push_back("+" + std::to_string((clock.Now() - at).count()) + " ms");
 
     std::string line;

@@ -57,11 +57,13 @@ public:
     // A command identifier posted to the main window (one that no control carries).
     void Command(int id);
 
-    // The timeline: what reached the device, the message boxes and the beeps since the mark, in
-    // the order they happened, with the virtual time that passed between them and up to now.
-    // Items are joined by " · ": "send ReadModel", "param 260" and "param2 171" (the two head
-    // parameters written), "read 64" and "read2 175" (read back), "power 1", "stream 1", other
-    // requests as "wr 29 720" or "blk 25 256", "box <caption>", "beep 200 Hz 500 ms", "+200 ms".
+    // The timeline: what reached the device, and what the desktop showed and the operator did
+    // at a window (the fake toolkit's journal: boxes, beeps, dialogs, windows, clicks on them)
+    // since the mark, in the order they happened, with the virtual time that passed between
+    // them and up to now. Items are joined by " · ": "send ReadModel", "param 260" and
+    // "param2 171" (the two head parameters written), "read 64" and "read2 175" (read back),
+    // "power 1", "stream 1", other requests as "wr 29 720" or "blk 25 256", the journal's
+    // "box <caption>", "beep 200 Hz 500 ms", "window Adjust", "up 1111" and so on, "+200 ms".
     // Command names come from the harness's own list, not from the station's table, so that a
     // wrong code in the station cannot name itself right.
     void MarkTimeline();
@@ -76,17 +78,16 @@ public:
     CKeldaDlg dlg;
 
 private:
-    // One request with how many boxes and beeps had been shown when it arrived: that places it
-    // among them even when they share a moment of virtual time.
+    // One request with the length of the toolkit's journal when it arrived: that places it
+    // among the journal's entries even when they share a moment of virtual time.
     struct Traffic {
         Millis time;
         sim::SimRequest request;
-        std::size_t boxesBefore;
-        std::size_t beepsBefore;
+        std::size_t journalBefore;
     };
     std::vector<Traffic> traffic_;
     Millis markTime_{0};
-    std::size_t markTraffic_ = 0, markBoxes_ = 0, markBeeps_ = 0;
+    std::size_t markTraffic_ = 0, markJournal_ = 0;
 };
 
 }  // namespace vistaro::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 #include "testing/fake_toolkit.h"
 #include "testing/virtual_clock.h"
@@ -171,6 +172,195 @@ TEST_F(DialogModel, TheDefaultButtonIsTheTemplates) {
     EXPECT_EQ(plain.DefaultButton(), kNoControl);
     // A dialog without one takes Enter all the same: it does not reach a control.
     EXPECT_TRUE(plain.Key(true, VK_RETURN, false, 1));
+}
+
+TEST_F(DialogModel, TheNumberCheckStoresAWholeNumberBeforeItsRangeFails) {
+    static constexpr std::array kNumberControls{
+        ControlTemplate{5, ControlKind::Edit, "", kStyleNone, {}},
+        ControlTemplate{6, ControlKind::Edit, "", kStyleNone, {}},
+    };
+    static constexpr DialogTemplate kNumberTemplate{3, "Number", {10, 10}, kNumberControls};
+    struct NumberDialog : Dialog {
+        explicit NumberDialog(Toolkit& toolkit) : Dialog(kNumberTemplate, toolkit) {}
+        void DoDataExchange(DataExchange& dx) override {
+            dx.IntMinMax(5, factor, 0, 255);
+            dx.Text(6, after);  // abandoned when the check fails
+        }
+        int factor = 10;
+        std::string after = "kept";
+    };
+    struct Case {
+        const char* typed;
+        bool collected;
+        int factor;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"12", true, 12, nullptr},
+        {" 255 ", true, 255, nullptr},
+        {"abc", false, 10, "Please enter an integer."},
+        {"", false, 10, "Please enter an integer."},
+        {"1.5", false, 10, "Please enter an integer."},
+        {"300", false, 300, "Please enter an integer between 0 and 255."},
+        {"-1", false, -1, "Please enter an integer between 0 and 255."},
+    };
+    for (const Case& c : cases) {
+        NumberDialog dialog(toolkit);
+        dialog.UserEdit(5, c.typed);
+        dialog.UserEdit(6, "typed");
+        const std::size_t boxes = toolkit.MessageBoxes().size();
+        EXPECT_EQ(dialog.UpdateData(true), c.collected) << c.typed;
+        EXPECT_EQ(dialog.factor, c.factor) << c.typed;
+        EXPECT_EQ(dialog.after, c.collected ? "typed" : "kept") << c.typed;
+        if (c.message == nullptr) {
+            EXPECT_EQ(toolkit.MessageBoxes().size(), boxes) << c.typed;
+        } else {
+            ASSERT_EQ(toolkit.MessageBoxes().size(), boxes + 1) << c.typed;
+            EXPECT_EQ(toolkit.MessageBoxes().back().text, c.message);
+            EXPECT_EQ(toolkit.Window(dialog).focus, 5);
+        }
+    }
+}
+
+TEST_F(DialogModel, TypingNotifiesTheEditRefreshingDoesNot) {
+    int changes = 0;
+    struct Watched : TestDialog {
+        Watched(Toolkit& toolkit, int& changes) : TestDialog(toolkit) {
+            BindChange(30, [&changes] { ++changes; });
+        }
+    } dialog(toolkit, changes);
+    dialog.UserEdit(30, "5");
+    EXPECT_EQ(changes, 1);
+    dialog.UserEdit(30, "5");  // no change
+    dialog.SetText(30, "6");
+    dialog.number = 7;
+    dialog.UpdateData(false);
+    EXPECT_EQ(dialog.Text(30), "7");
+    EXPECT_EQ(changes, 1);
+
+    // A read-only or disabled edit takes no typing; read-only changes at run time.
+    dialog.SetReadOnly(30, true);
+    dialog.UserEdit(30, "8");
+    dialog.SetReadOnly(30, false);
+    dialog.Enable(30, false);
+    dialog.UserEdit(30, "9");
+    EXPECT_EQ(dialog.Text(30), "7");
+    dialog.Enable(30, true);
+    dialog.UserEdit(30, "10");
+    EXPECT_EQ(dialog.Text(30), "10");
+    EXPECT_EQ(changes, 2);
+}
+
+// An up-down after its buddy edit, as the settings pages have them.
+constexpr std::array kUpDownControls{
+    ControlTemplate{80, ControlKind::Edit, "", kReadOnly, {}},
+    ControlTemplate{81, ControlKind::UpDown, "", kStyleNone, {}},
+    ControlTemplate{82, ControlKind::Edit, "", kStyleNone, {}},
+};
+constexpr DialogTemplate kUpDownTemplate{4, "Spin", {100, 50}, kUpDownControls};
+
+class SpinDialog : public Dialog {
+public:
+    explicit SpinDialog(Toolkit& toolkit) : Dialog(kUpDownTemplate, toolkit) {
+        SetRange(81, -2, 2);
+        BindUpDown(81, [this](const UpDownNotice& n) {
+            // The position has not moved yet when the handler hears of the click.
+            heard.push_back({n.position, n.delta, Control(81).position});
+            return refuse;
+        });
+    }
+    struct Heard {
+        int position, delta, positionThen;
+        bool operator==(const Heard&) const = default;
+    };
+    std::vector<Heard> heard;
+    int refuse = 0;
+};
+
+TEST_F(DialogModel, AnUpDownTellsItsHandlerFirstThenStepsOnceAndNeverWraps) {
+    SpinDialog spin(toolkit);
+    EXPECT_EQ(spin.Buddy(81), 80);
+    EXPECT_EQ(spin.Buddy(80), kNoControl);
+    spin.SetPosition(81, 1);
+    EXPECT_EQ(spin.Text(80), "1");
+
+    spin.UpDownClick(81, true);
+    spin.UpDownClick(81, true);  // at the top: heard, but no wrap to the bottom
+    spin.UpDownClick(81, false);
+    EXPECT_EQ(spin.Control(81).position, 1);
+    EXPECT_EQ(spin.Text(80), "1");
+    const std::vector<SpinDialog::Heard> heard{{1, 1, 1}, {2, 1, 2}, {2, -1, 2}};
+    EXPECT_EQ(spin.heard, heard);
+
+    for (int i = 0; i < 5; ++i) spin.UpDownClick(81, false);
+    EXPECT_EQ(spin.Control(81).position, -2);
+    EXPECT_EQ(spin.Text(80), "-2");
+
+    // A handler may refuse the move; a disabled up-down hears nothing.
+    spin.refuse = 1;
+    spin.UpDownClick(81, true);
+    EXPECT_EQ(spin.Control(81).position, -2);
+    spin.refuse = 0;
+    spin.Enable(81, false);
+    const std::size_t before = spin.heard.size();
+    spin.UpDownClick(81, true);
+    EXPECT_EQ(spin.heard.size(), before);
+    EXPECT_EQ(spin.Control(81).position, -2);
+}
+
+TEST_F(DialogModel, ArrowKeysStepAnUpDownWhoseBuddyHasTheFocus) {
+    struct Case {
+        int focus;
+        int key;
+        bool taken;
+        int position;
+    };
+    const Case cases[] = {
+        {80, VK_UP, true, 1},  {80, VK_DOWN, true, -1},         {81, VK_UP, true, 1},
+        {82, VK_UP, false, 0}, {kDialogWindow, VK_UP, true, 0},  // reaches the dialog window as a
+                                                                 // key-down
+    };
+    for (const Case& c : cases) {
+        SpinDialog spin(toolkit);
+        EXPECT_EQ(spin.Key(true, c.key, false, c.focus), c.taken) << c.focus;
+        EXPECT_EQ(spin.Control(81).position, c.position) << c.focus;
+    }
+}
+
+TEST_F(DialogModel, EscapeAndTheCloseBoxEndAModalDialogWithCancel) {
+    static constexpr std::array kModalControls{
+        ControlTemplate{1, ControlKind::PushButton, "OK", kDefaultButton, {}},
+        ControlTemplate{7, ControlKind::Edit, "", kStyleNone, {}},
+    };
+    static constexpr DialogTemplate kModalTemplate{5, "Modal", {50, 50}, kModalControls};
+    struct Modal : ModalDialog {
+        explicit Modal(Toolkit& toolkit) : ModalDialog(kModalTemplate, toolkit) {
+            Bind(1, [this] { this->toolkit().EndModal(*this, IDOK); });
+        }
+        void OnShowWindow(bool show) override {
+            if (show) toolkit().SetFocus(*this, 7);
+        }
+    };
+    struct Case {
+        std::function<void(Dialog&)> operate;
+        int result;
+    };
+    const Case cases[] = {
+        {[&](Dialog& d) { toolkit.PressKey(d, VK_ESCAPE); }, IDCANCEL},
+        {[&](Dialog& d) { toolkit.CloseBox(d); }, IDCANCEL},
+        {[&](Dialog& d) { toolkit.PressKey(d, VK_RETURN); }, IDOK},
+        {[&](Dialog& d) { toolkit.ClickControl(d, 1); }, IDOK},
+    };
+    for (const Case& c : cases) {
+        Modal modal(toolkit);
+        int focusWhenShown = 0;
+        toolkit.HandleModal([&](Dialog& d) {
+            focusWhenShown = toolkit.Window(d).focus;
+            c.operate(d);
+        });
+        EXPECT_EQ(toolkit.RunModal(modal, &dlg), c.result);
+        EXPECT_EQ(focusWhenShown, 7);
+    }
 }
 
 TEST_F(DialogModel, TrackBarPositionStaysInItsRange) {

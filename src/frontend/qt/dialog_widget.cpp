@@ -12,11 +12,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
 
 #include "frontend/qt/button_images.h"
 #include "frontend/qt/qt_toolkit.h"
 #include "platform/toolkit.h"
+#include "ui/property_sheet.h"
 
 namespace vistaro::qt {
 namespace {
@@ -90,16 +93,21 @@ QString ButtonText(const std::string& text) { return ToQt(text); }
 }  // namespace
 
 DialogWidget::DialogWidget(Dialog& dialog, QtToolkit& toolkit, const CDisplayWindow* display,
-                           QWidget* parent)
-    : QDialog(parent), dialog_(dialog), toolkit_(toolkit), display_(display) {
-    setWindowTitle(ToQt(dialog.Caption()));
-    setWindowIcon(StationIcon());
-    // A fixed-size window with a system menu and a minimise box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                           QWidget* parent, Role role)
+    : QDialog(parent), dialog_(&dialog), toolkit_(toolkit), display_(display) {
+    if (role == Role::Page) {
+        // A child of its sheet's tab control: no frame, no caption of its own.
+        setWindowFlags(Qt::Widget);
+    } else {
+        setWindowTitle(ToQt(dialog.Caption()));
+        setWindowIcon(StationIcon());
+        // A fixed-size window with a system menu and a minimise box.
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                       Qt::WindowCloseButtonHint);
+    }
     setMouseTracking(true);
-    const Size size = dialog.Template().clientSize;
+    const Size size = dialog.ClientSize();
     SetClientSize(QSize(size.width, size.height));
     for (int id : dialog.ControlIds()) Create(id);
     toolkit_.Attach(dialog, this);
@@ -107,10 +115,17 @@ DialogWidget::DialogWidget(Dialog& dialog, QtToolkit& toolkit, const CDisplayWin
     qApp->installEventFilter(this);
 }
 
-DialogWidget::~DialogWidget() {
+DialogWidget::~DialogWidget() { Detach(); }
+
+void DialogWidget::Detach() {
+    for (DialogWidget* page : pages_) page->Detach();
+    if (dialog_ == nullptr) return;
     qApp->removeEventFilter(this);
-    dialog_.SetObserver(nullptr);
-    toolkit_.Detach(dialog_);
+    // Signals of the controls would reach the model; queued calls check Attached().
+    for (const auto& [id, widget] : widgets_) QObject::disconnect(widget, nullptr, this, nullptr);
+    dialog_->SetObserver(nullptr);
+    toolkit_.Detach(*dialog_);
+    dialog_ = nullptr;
 }
 
 void DialogWidget::SetClientSize(QSize size) { setFixedSize(size); }
@@ -120,8 +135,44 @@ QWidget* DialogWidget::ControlWidget(int id) const {
     return it == widgets_.end() ? nullptr : it->second;
 }
 
+QWidget* DialogWidget::CreateUpDown(int id) {
+    // Two arrow buttons, one above the other; holding one repeats its click.
+    auto* upDown = new QWidget(this);
+    for (const bool up : {true, false}) {
+        auto* arrow = new QToolButton(upDown);
+        arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setAutoRepeat(true);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setObjectName(up ? QStringLiteral("up") : QStringLiteral("down"));
+        connect(arrow, &QToolButton::clicked, this, [this, id, up] {
+            if (Attached()) dialog_->UpDownClick(id, up);
+        });
+    }
+    return upDown;
+}
+
+QWidget* DialogWidget::CreateTabs() {
+    auto* sheet = dynamic_cast<PropertySheet*>(dialog_);
+    auto* tabs = new QTabWidget(this);
+    // The keyboard stays with the pages.
+    tabs->setFocusPolicy(Qt::NoFocus);
+    tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+    if (sheet != nullptr) {
+        for (PropertyPage* page : sheet->Pages()) {
+            auto* rendered =
+                new DialogWidget(*page, toolkit_, nullptr, nullptr, DialogWidget::Role::Page);
+            pages_.push_back(rendered);
+            tabs->addTab(rendered, ToQt(page->Caption()));
+        }
+    }
+    connect(tabs, &QTabWidget::currentChanged, this, [this, sheet](int index) {
+        if (!syncing_ && Attached() && sheet != nullptr) sheet->SelectTab(index);
+    });
+    return tabs;
+}
+
 void DialogWidget::Create(int id) {
-    const ControlState& state = dialog_.Control(id);
+    const ControlState& state = dialog_->Control(id);
     const ControlTemplate& t = *state.source;
     QWidget* widget = nullptr;
     switch (t.kind) {
@@ -130,7 +181,7 @@ void DialogWidget::Create(int id) {
             button->setAutoDefault(false);
             button->setDefault(t.style & kDefaultButton);
             button->setFocusPolicy(Qt::NoFocus);
-            connect(button, &QPushButton::clicked, this, [this, id] { dialog_.Click(id); });
+            connect(button, &QPushButton::clicked, this, [this, id] { dialog_->Click(id); });
             widget = button;
             break;
         }
@@ -141,13 +192,9 @@ void DialogWidget::Create(int id) {
         case ControlKind::StaticText: widget = new QLabel(this); break;
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(this);
-            edit->setReadOnly(t.style & kReadOnly);
-            // A text to read, not to type into: the keyboard starts in the first edit that
-            // takes typing (the name of a picture file, say), and a click still selects.
-            if (t.style & kReadOnly) edit->setFocusPolicy(Qt::ClickFocus);
             if (t.style & kPassword) edit->setEchoMode(QLineEdit::Password);
             connect(edit, &QLineEdit::textEdited, this,
-                    [this, id](const QString& text) { dialog_.UserEdit(id, text.toStdString()); });
+                    [this, id](const QString& text) { dialog_->UserEdit(id, text.toStdString()); });
             widget = edit;
             break;
         }
@@ -155,10 +202,9 @@ void DialogWidget::Create(int id) {
             auto* radio = new QRadioButton(this);
             radio->setAutoExclusive(false);  // the model keeps the groups
             radio->setFocusPolicy(Qt::NoFocus);
-            connect(radio, &QRadioButton::clicked, this, [this, id, radio] {
+            connect(radio, &QRadioButton::clicked, this, [this, id] {
                 Sync(id);  // undo Qt's own toggle; the model decides
-                dialog_.Click(id);
-                (void)radio;
+                dialog_->Click(id);
             });
             widget = radio;
             break;
@@ -167,7 +213,7 @@ void DialogWidget::Create(int id) {
             auto* check = new QCheckBox(this);
             connect(check, &QCheckBox::clicked, this, [this, id] {
                 Sync(id);
-                dialog_.Click(id);
+                dialog_->Click(id);
             });
             widget = check;
             break;
@@ -181,17 +227,14 @@ void DialogWidget::Create(int id) {
             connect(slider, &QSlider::actionTriggered, this, [this, id, slider](int action) {
                 if (syncing_) return;
                 const int position = slider->sliderPosition();
-                dialog_.UserTrack(id, position);
-                dialog_.OnVScroll(id, TrackBarCodeOf(action), position);
+                dialog_->UserTrack(id, position);
+                dialog_->OnVScroll(id, TrackBarCodeOf(action), position);
             });
             widget = slider;
             break;
         }
-        case ControlKind::UpDown: {
-            auto* spin = new QSpinBox(this);
-            widget = spin;
-            break;
-        }
+        case ControlKind::UpDown: widget = CreateUpDown(id); break;
+        case ControlKind::TabControl: widget = CreateTabs(); break;
         case ControlKind::ComboBox:
         case ControlKind::Picture: widget = new QLabel(this); break;
         case ControlKind::LivePicture: {
@@ -218,8 +261,8 @@ void DialogWidget::Create(int id) {
 
 void DialogWidget::Sync(int id) {
     QWidget* widget = ControlWidget(id);
-    if (widget == nullptr) return;
-    const ControlState& s = dialog_.Control(id);
+    if (widget == nullptr || dialog_ == nullptr) return;
+    const ControlState& s = dialog_->Control(id);
     syncing_ = true;
     widget->setGeometry(s.rect.x, s.rect.y, s.rect.width, s.rect.height);
     widget->setEnabled(s.enabled);
@@ -243,6 +286,10 @@ void DialogWidget::Sync(int id) {
             label->setText(ToQt(s.text));
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         if (edit->text().toStdString() != s.text) edit->setText(ToQt(s.text));
+        edit->setReadOnly(s.readOnly);
+        // A text to read, not to type into: the keyboard starts in the first edit that takes
+        // typing (the name of a picture file, say), and a click still selects.
+        edit->setFocusPolicy(s.readOnly ? Qt::ClickFocus : Qt::StrongFocus);
     } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
         radio->setText(ToQt(s.text));
         radio->setChecked(s.checked != 0);
@@ -252,13 +299,24 @@ void DialogWidget::Sync(int id) {
     } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
         slider->setRange(s.rangeMin, s.rangeMax);
         slider->setValue(s.position);
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+        tabs->setCurrentIndex(s.position);
+    } else if (s.source->kind == ControlKind::UpDown) {
+        // The arrows share the control's height, the up arrow on top.
+        const int half = s.rect.height / 2;
+        if (auto* up = widget->findChild<QToolButton*>(QStringLiteral("up")))
+            up->setGeometry(0, 0, s.rect.width, half);
+        if (auto* down = widget->findChild<QToolButton*>(QStringLiteral("down")))
+            down->setGeometry(0, half, s.rect.width, s.rect.height - half);
     }
     syncing_ = false;
 }
 
 void DialogWidget::ControlChanged(int id) { Sync(id); }
 
-void DialogWidget::CaptionChanged() { setWindowTitle(ToQt(dialog_.Caption())); }
+void DialogWidget::CaptionChanged() {
+    if (dialog_ != nullptr) setWindowTitle(ToQt(dialog_->Caption()));
+}
 
 void DialogWidget::ControlAdded(int id) { Create(id); }
 
@@ -269,7 +327,7 @@ void DialogWidget::ControlInvalidated(int id) {
 bool DialogWidget::HandleKey(QKeyEvent* event, bool down) {
     const int vk = VirtualKeyOf(event);
     if (vk == 0) return false;
-    return dialog_.Key(down, vk, event->isAutoRepeat(), ModelFocus());
+    return dialog_->Key(down, vk, event->isAutoRepeat(), ModelFocus());
 }
 
 int DialogWidget::ModelFocus() const {
@@ -300,32 +358,46 @@ int DialogWidget::ControlIdOf(const QObject* object) const {
 }
 
 void DialogWidget::CursorUpdateUnderMouse() {
+    if (dialog_ == nullptr) return;
     const QWidget* under = QApplication::widgetAt(QCursor::pos());
     if (under == nullptr || (under != this && !isAncestorOf(under))) return;
-    dialog_.OnSetCursor(ControlIdOf(under), WM_MOUSEMOVE);
+    dialog_->OnSetCursor(ControlIdOf(under), WM_MOUSEMOVE);
+}
+
+bool DialogWidget::Owns(const QObject* object) const {
+    if (object == this) return true;
+    if (!object->isWidgetType()) return false;
+    // The nearest dialog widget, the object itself or up its parents: a page and its controls
+    // are the page's, not the sheet's.
+    for (auto* w = static_cast<const QWidget*>(object); w != nullptr; w = w->parentWidget())
+        if (const auto* owner = qobject_cast<const DialogWidget*>(w)) return owner == this;
+    return false;
 }
 
 bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
-    const bool ours = watched == this || (watched->isWidgetType() &&
-                                          isAncestorOf(static_cast<const QWidget*>(watched)));
-    if (!ours) return QDialog::eventFilter(watched, event);
+    if (dialog_ == nullptr || !Owns(watched)) return QDialog::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            if (isActiveWindow())
+        case QEvent::KeyRelease: {
+            // A key the model leaves to the focused control travels up its parents when the
+            // control does not want it either; the model has seen it once already.
+            const QWidget* focus = QApplication::focusWidget();
+            const bool firstDelivery = focus == nullptr ? watched == window() : watched == focus;
+            if (isActiveWindow() && firstDelivery)
                 return HandleKey(static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
             break;
+        }
         case QEvent::MouseButtonPress:
             // The cursor update of a press comes before the button sees it, as on the original
             // platform; the zoom buttons act on it.
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-                dialog_.OnSetCursor(ControlIdOf(watched), WM_LBUTTONDOWN);
+                dialog_->OnSetCursor(ControlIdOf(watched), WM_LBUTTONDOWN);
             break;
         case QEvent::MouseMove:
             // While a button is held the pressed control has the mouse and no cursor updates
             // go out; once released, every move over the window reports where the cursor is.
             if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton)
-                dialog_.OnSetCursor(ControlIdOf(watched), WM_MOUSEMOVE);
+                dialog_->OnSetCursor(ControlIdOf(watched), WM_MOUSEMOVE);
             break;
         case QEvent::MouseButtonRelease:
             // The original platform follows a release on a push button with a cursor update
@@ -340,9 +412,20 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DialogWidget::closeEvent(QCloseEvent* event) {
-    // The close routine decides; it ends the dialog through the toolkit when it is done.
+    // The dialog decides: the main window runs its close routine, a modal dialog cancels, a
+    // sheet goes. Whatever ends the window does so through the toolkit.
     event->ignore();
-    dialog_.OnClose();
+    if (dialog_ != nullptr) dialog_->OnClose();
+}
+
+void DialogWidget::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (dialog_ != nullptr && !event->spontaneous()) dialog_->OnShowWindow(true);
+}
+
+void DialogWidget::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (dialog_ != nullptr && !event->spontaneous()) dialog_->OnShowWindow(false);
 }
 
 void DialogWidget::reject() {}

@@ -1,6 +1,7 @@
 // Renders one dialog of the dialog model as a Qt window: one widget per control, placed in
 // pixels where the model puts it, its state mirrored both ways, user input turned into the
-// model's events.
+// model's events. A property sheet's tab control holds its pages, each rendered by a
+// DialogWidget of its own embedded in the tab.
 #pragma once
 
 #include <QDialog>
@@ -19,12 +20,18 @@ class QtToolkit;
 class DialogWidget final : public QDialog, public DialogObserver {
     Q_OBJECT
 public:
-    // `display` paints the dialog's live picture control, when it has one.
+    enum class Role { Window, Page };
+    // `display` paints the dialog's live picture control, when it has one. A page is a child
+    // widget of its sheet's tab control, not a window.
     DialogWidget(Dialog& dialog, QtToolkit& toolkit, const CDisplayWindow* display = nullptr,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, Role role = Role::Window);
     ~DialogWidget() override;
 
-    Dialog& dialog() { return dialog_; }
+    // Lets go of the dialog (and of the pages' dialogs shown in it) for good: no state is
+    // mirrored and no event reaches the model any more, so the dialogs may be deleted before
+    // the widget goes.
+    void Detach();
+    bool Attached() const { return dialog_ != nullptr; }
     QWidget* ControlWidget(int id) const;
     // Sets the client area; the frame the window manager adds comes on top.
     void SetClientSize(QSize size);
@@ -47,8 +54,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void reject() override;  // Escape does not end the station; only the close request does
+    void reject() override;  // Escape goes to the model, which decides
 
 private:
     void Create(int id);
@@ -60,11 +69,16 @@ private:
     // The control number of a widget of this dialog; kDialogWindow for anything else.
     int ControlIdOf(const QObject* object) const;
     void CursorUpdateUnderMouse();
+    // Whether `object` belongs to this dialog rather than to a page embedded in it.
+    bool Owns(const QObject* object) const;
+    QWidget* CreateUpDown(int id);
+    QWidget* CreateTabs();
 
-    Dialog& dialog_;
+    Dialog* dialog_;
     QtToolkit& toolkit_;
     const CDisplayWindow* display_;
     std::map<int, QWidget*> widgets_;
+    std::vector<DialogWidget*> pages_;
     bool syncing_ = false;
     bool noWindowFocus_ = false;
     std::vector<std::pair<QString, std::function<void()>>> systemMenu_;

@@ -17,9 +17,8 @@
 namespace vistaro::qt {
 namespace {
 
-// The original's outer-size rule counts a 3-pixel border each side and a 19-pixel caption.
-constexpr int kFrameWidth = 6;
-constexpr int kFrameHeight = 25;
+constexpr int kFrameWidth = kWindowFrame.width;
+constexpr int kFrameHeight = kWindowFrame.height;
 
 QString ToQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
@@ -31,6 +30,7 @@ QtToolkit::QtToolkit() = default;
 
 QtToolkit::~QtToolkit() {
     for (auto& [key, timer] : timers_) delete timer;
+    for (const QPointer<DialogWidget>& window : modeless_) delete window.data();
 }
 
 void QtToolkit::Attach(Dialog& dialog, DialogWidget* widget) { widgets_[&dialog] = widget; }
@@ -144,6 +144,30 @@ void QtToolkit::EndModal(Dialog& dialog, int code) {
         QApplication::exit(0);
 }
 
+void QtToolkit::CreateModeless(Dialog& window) {
+    auto* widget = new DialogWidget(window, *this);
+    modeless_.emplace_back(widget);
+    widget->show();
+}
+
+void QtToolkit::DestroyWindow(Dialog& window) {
+    DialogWidget* widget = WidgetOf(window);
+    if (widget == nullptr) return;
+    // The dialogs may go as soon as this returns; the widgets go when the event loop next
+    // runs (this may be the window's own close event).
+    widget->Detach();
+    widget->hide();
+    widget->deleteLater();
+    std::erase_if(modeless_, [widget](const QPointer<DialogWidget>& w) { return w == widget; });
+}
+
+void QtToolkit::RaiseWindow(Dialog& window) {
+    if (DialogWidget* widget = WidgetOf(window); widget != nullptr && widget->isWindow()) {
+        widget->raise();
+        widget->activateWindow();
+    }
+}
+
 void QtToolkit::Beep(int frequencyHz, Millis duration) { PlayTone(frequencyHz, duration); }
 
 void QtToolkit::SetFocus(Dialog& dialog, int controlId) {
@@ -160,24 +184,33 @@ Size QtToolkit::ScreenSize(const Dialog& dialog) {
 Rect QtToolkit::WindowRect(const Dialog& dialog) {
     const DialogWidget* widget = WidgetOf(dialog);
     if (widget == nullptr) return {};
+    if (!widget->isWindow()) {
+        // A page: where it shows on the screen, without a frame of its own.
+        const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+        return {at.x(), at.y(), widget->width(), widget->height()};
+    }
     // pos() is the frame's top-left corner, the same point move() sets: the window never drifts.
     return {widget->pos().x(), widget->pos().y(), widget->width() + kFrameWidth,
             widget->height() + kFrameHeight};
 }
 
+// The placement calls apply to windows; a sheet places its pages itself and does not honour a
+// page's own requests.
 void QtToolkit::MoveWindow(Dialog& dialog, Point topLeft) {
-    if (DialogWidget* widget = WidgetOf(dialog)) widget->move(topLeft.x, topLeft.y);
+    if (DialogWidget* widget = WidgetOf(dialog); widget != nullptr && widget->isWindow())
+        widget->move(topLeft.x, topLeft.y);
 }
 
 void QtToolkit::ResizeWindow(Dialog& dialog, Size outerSize) {
-    if (DialogWidget* widget = WidgetOf(dialog))
+    if (DialogWidget* widget = WidgetOf(dialog); widget != nullptr && widget->isWindow())
         widget->SetClientSize(
             QSize(outerSize.width - kFrameWidth, outerSize.height - kFrameHeight));
 }
 
 void QtToolkit::SetTopmost(Dialog& dialog, bool topmost) {
     DialogWidget* widget = WidgetOf(dialog);
-    if (widget == nullptr || widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost)
+    if (widget == nullptr || !widget->isWindow() ||
+        widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost)
         return;
     const bool visible = widget->isVisible();
     widget->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
@@ -185,7 +218,8 @@ void QtToolkit::SetTopmost(Dialog& dialog, bool topmost) {
 }
 
 void QtToolkit::ShowWindow(Dialog& dialog, bool visible) {
-    if (DialogWidget* widget = WidgetOf(dialog)) widget->setVisible(visible);
+    if (DialogWidget* widget = WidgetOf(dialog); widget != nullptr && widget->isWindow())
+        widget->setVisible(visible);
 }
 
 bool QtToolkit::IsWindowVisible(const Dialog& dialog) {

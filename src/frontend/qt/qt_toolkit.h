@@ -36,6 +36,9 @@ public:
                    MbButtons buttons, MbIcon icon) override;
     int RunModal(Dialog& dialog, Dialog* owner) override;
     void EndModal(Dialog& dialog, int code) override;
+    void CreateModeless(Dialog& window) override;
+    void DestroyWindow(Dialog& window) override;
+    void RaiseWindow(Dialog& window) override;
     void Beep(int frequencyHz, Millis duration) override;
     void SetFocus(Dialog& dialog, int controlId) override;
     Size ScreenSize(const Dialog& dialog) override;
@@ -57,6 +60,8 @@ private:
     bool unattended_ = false;
     std::map<std::pair<const Dialog*, int>, QTimer*> timers_;
     std::map<const Dialog*, QPointer<DialogWidget>> widgets_;
+    // The modeless windows this toolkit created; it deletes them.
+    std::vector<QPointer<DialogWidget>> modeless_;
 };
 
 }  // namespace vistaro::qt
