@@ -89,9 +89,14 @@ std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(const Option
     sim.logPath = options.simLog;
     sim.keepLog = false;
     parts->device = std::make_unique<sim::SimDevice>(parts->clock, std::move(sim));
-    parts->link = std::make_unique<CameraLink>(*parts->device);
+    parts->link = std::make_unique<CameraLink>(*parts->device, parts->log);
+    // A fault of the hive file is a warning of the log, which also puts it on standard error:
+    // the registry's own report would say it a second time.
+    HiveFileOptions hiveOptions;
+    hiveOptions.log = &parts->log;
+    hiveOptions.error_sink = [](std::string_view) {};
     parts->registry = std::make_unique<HiveFileRegistry>(
-        options.registry.empty() ? DefaultHivePath() : options.registry);
+        options.registry.empty() ? DefaultHivePath() : options.registry, hiveOptions);
     LogIf(parts->log, LogLevel::Info, "start",
           [&] { return "device " + options.device + ", settings " + parts->registry->path(); });
 

@@ -188,6 +188,20 @@ TEST_F(CaptureWithoutDisplay, TheLogOptionAppendsTimedLinesAndABadLogFileIsABadO
     EXPECT_EQ(starts, 2) << "each run appends";
     EXPECT_EQ(pictures, 2);
 
+    // The second read of the device, the still's, fails: the operator hears of no picture, the
+    // log has the failed request and the capture that came to nothing.
+    const fs::path faultLog = dir_ / "fault.log";
+    const Run failed = Station({"--log", faultLog.string(), "--sim-faults", "readfail=2",
+                                "--capture-to", (dir_ / "none.jpg").string()});
+    EXPECT_EQ(failed.exit, 3) << failed.errors;
+    const std::string faults = ReadText(faultLog);
+    EXPECT_NE(faults.find(" warning CamGrabFrame: the read of a frame into "), std::string::npos)
+        << faults;
+    EXPECT_NE(faults.find(" error capture: no picture from the camera"), std::string::npos)
+        << faults;
+    EXPECT_NE(failed.errors.find("vistaro: warning: CamGrabFrame: "), std::string::npos)
+        << failed.errors;
+
     const Run refused = Station({"--log", (dir_ / "missing" / "station.log").string(),
                                  "--capture-to", (dir_ / "a.jpg").string()});
     EXPECT_EQ(refused.exit, 64);
