@@ -1,4 +1,6 @@
 // The frame stream: start, stop, and grabbing one frame into the caller's picture.
+#include <string>
+
 #include "camera/camera_link.h"
 #include "camera/pixel_convert.h"
 
@@ -42,16 +44,33 @@ bool CameraLink::Fit(std::vector<std::uint8_t>& buffer, std::uint32_t bytes) {
 }
 
 CamStatus CameraLink::CamGrabFrame(void* buffer, std::uint32_t size, std::uint32_t* returned) {
-    if (!IsOpen() || returned == nullptr || (buffer == nullptr && size > 0)) return CAM_ERROR;
+    if (!IsOpen() || returned == nullptr || (buffer == nullptr && size > 0)) {
+        Failed("CamGrabFrame", [&] {
+            return std::string(IsOpen() ? "refused: no buffer or no count given"
+                                        : "refused: the device is not open");
+        });
+        return CAM_ERROR;
+    }
     auto* out = static_cast<std::uint8_t*>(buffer);
 
     if (shadow_.frameFormat == CAM_FORMAT_JPEG) {
         std::uint32_t bytesRead = 0;
-        if (!device_.Read(handle_, std::span<std::uint8_t>(out, size), bytesRead)) return CAM_ERROR;
+        if (!ReadFrame(std::span<std::uint8_t>(out, size), bytesRead)) return CAM_ERROR;
         *returned = counts_.lastFrame = bytesRead;
+        EndFailureRun();
         return CAM_OK;
     }
     return GrabConverted(out, size, returned);
+}
+
+bool CameraLink::ReadFrame(std::span<std::uint8_t> out, std::uint32_t& bytesRead) {
+    if (!device_.Read(handle_, out, bytesRead)) {
+        Failed("CamGrabFrame", [&] {
+            return "the read of a frame into " + std::to_string(out.size()) + " bytes failed";
+        });
+        return false;
+    }
+    return true;
 }
 
 CamStatus CameraLink::GrabConverted(std::uint8_t* buffer, std::uint32_t size,
@@ -62,34 +81,88 @@ CamStatus CameraLink::GrabConverted(std::uint8_t* buffer, std::uint32_t size,
     const std::uint32_t width = shadow_.frameWidth;
     const std::uint32_t height = shadow_.frameHeight;
     const auto format = static_cast<CamFormat>(shadow_.frameFormat);
-    if (std::uint64_t{2} * width * height > counts_.conversion) return CAM_ERROR;
-    if (FrameOutputBytes(format, width, height) > size) return CAM_BUFFER_TOO_SMALL;
+    const auto sizeText = [&] { return std::to_string(width) + "x" + std::to_string(height); };
+    if (std::uint64_t{2} * width * height > counts_.conversion) {
+        Failed("CamGrabFrame", [&] {
+            return "refused: the frame size " + sizeText() +
+                   " outgrew the buffers of the stream's start";
+        });
+        return CAM_ERROR;
+    }
+    if (const std::size_t needed = FrameOutputBytes(format, width, height); needed > size) {
+        Failed("CamGrabFrame", [&] {
+            return "refused: a " + sizeText() + " picture needs " + std::to_string(needed) +
+                   " bytes, the buffer holds " + std::to_string(size);
+        });
+        return CAM_BUFFER_TOO_SMALL;
+    }
 
-    if (!Fit(conversion_, counts_.conversion)) return CAM_ERROR;
+    const auto noMemory = [&](std::uint32_t bytes) {
+        Failed("CamGrabFrame", [&] {
+            return "no memory for a frame buffer of " + std::to_string(bytes) + " bytes";
+        });
+        return CAM_ERROR;
+    };
+    if (!Fit(conversion_, counts_.conversion)) return noMemory(counts_.conversion);
     std::uint32_t bytesRead = 0;
     if (shadow_.compressedTransfer == 1) {
-        if (!decoder_ || !Fit(transfer_, counts_.transfer)) return CAM_ERROR;
-        if (!device_.Read(handle_, transfer_, bytesRead)) return CAM_ERROR;
+        if (!decoder_) {
+            Failed("CamGrabFrame", [] { return std::string("no frame decoder"); });
+            return CAM_ERROR;
+        }
+        if (!Fit(transfer_, counts_.transfer)) return noMemory(counts_.transfer);
+        if (!ReadFrame(transfer_, bytesRead)) return CAM_ERROR;
         std::uint32_t frameWidth = 0, frameHeight = 0;
         if (JpegDecReadHeaders(decoder_.get(), transfer_.data(), bytesRead, &frameWidth,
-                               &frameHeight) != 0)
+                               &frameHeight) != 0) {
+            Failed("CamGrabFrame", [&] {
+                return "a compressed frame of " + std::to_string(bytesRead) +
+                       " bytes was refused: " + DecoderRefusal();
+            });
             return CAM_ERROR;
+        }
         // A frame larger than the one configured would not fit the picture: refuse it whole.
-        if (frameWidth > width || frameHeight > height) return CAM_ERROR;
-        if (JpegDecDecode(decoder_.get(), conversion_.data(), conversion_.size()) != 0)
+        if (frameWidth > width || frameHeight > height) {
+            Failed("CamGrabFrame", [&] {
+                return "a compressed frame of " + std::to_string(frameWidth) + "x" +
+                       std::to_string(frameHeight) + " is larger than the " + sizeText() +
+                       " configured: refused";
+            });
             return CAM_ERROR;
+        }
+        if (JpegDecDecode(decoder_.get(), conversion_.data(), conversion_.size()) != 0) {
+            Failed("CamGrabFrame", [&] {
+                return "a compressed frame of " + std::to_string(bytesRead) +
+                       " bytes does not decode: " + DecoderRefusal();
+            });
+            return CAM_ERROR;
+        }
+        EndFailureRun();
     } else {
         // Switching compressed transfer off without a restart leaves a larger transfer count;
         // the read still stops at the end of the conversion buffer.
         const std::size_t limit = std::min<std::size_t>(counts_.transfer, conversion_.size());
-        if (!device_.Read(handle_, std::span<std::uint8_t>(conversion_.data(), limit), bytesRead))
+        if (!ReadFrame(std::span<std::uint8_t>(conversion_.data(), limit), bytesRead))
             return CAM_ERROR;
+        if (bytesRead < limit)
+            Failed("CamGrabFrame", [&] {
+                return "short read: " + std::to_string(bytesRead) + " of " + std::to_string(limit) +
+                       " bytes; the rest of the picture is the frame before";
+            });
+        else
+            EndFailureRun();
     }
     // A short read is converted as it is: the rest of the buffer holds the previous frame.
     ConvertPacked422(conversion_.data(), buffer, width, height, format);
     *returned = counts_.output;
     counts_.lastFrame = bytesRead;
     return CAM_OK;
+}
+
+std::string CameraLink::DecoderRefusal() const {
+    JpegDecInfo info;
+    if (JpegDecGetInfo(decoder_.get(), &info) != 0) return "no decoder";
+    return JpegDecRefusalText(info.refusal);
 }
 
 }  // namespace vistaro

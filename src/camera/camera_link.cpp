@@ -1,6 +1,8 @@
 // Device connection, control transport, opening and closing.
 #include "camera/camera_link.h"
 
+#include <string>
+
 #include "camera/cam_tables.h"
 
 namespace vistaro {
@@ -17,29 +19,79 @@ RequestHeader Header(std::uint16_t direction, std::uint16_t request, std::uint16
             static_cast<std::uint8_t>(reg),       static_cast<std::uint8_t>(reg >> 8)};
 }
 
+std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+// What a register request asked for, as the log names it: "register 7 value 137" for a write,
+// "register 25, 256 bytes" for a block, "register 33, 2 bytes" for a read.
+std::string DescribeRequest(std::span<const std::uint8_t> request, std::size_t answerBytes) {
+    const std::string reg = "register " + std::to_string(Word(request, 6));
+    if (Word(request, 2) == kRequestRead)
+        return reg + ", " + std::to_string(answerBytes) + " bytes";
+    if (request.size() > kRequestHeaderBytes)
+        return reg + ", " + std::to_string(request.size() - kRequestHeaderBytes) + " bytes";
+    return reg + " value " + std::to_string(Word(request, 4));
+}
+
 }  // namespace
 
-CameraLink::CameraLink(DeviceIo& device) : device_(device) {}
+CameraLink::CameraLink(DeviceIo& device, Log& log) : device_(device), log_(&log) {}
 
 CameraLink::~CameraLink() { CamClose(); }
 
-CamStatus CameraLink::ControlRequest(std::span<const std::uint8_t> request,
+void CameraLink::RecordFailure(std::string_view operation, std::string text) {
+    if (operation == lastFailure_.operation && text == lastFailure_.text) {
+        ++lastFailure_.repeats;
+        return;
+    }
+    EndFailureRun();
+    log_->Write(LogLevel::Warning, operation, text);
+    lastFailure_ = {std::string(operation), std::move(text), 0};
+}
+
+void CameraLink::EndFailureRun() {
+    if (lastFailure_.operation.empty()) return;
+    if (lastFailure_.repeats > 0)
+        LogIf(*log_, LogLevel::Warning, lastFailure_.operation, [&] {
+            return "the same failure " + std::to_string(lastFailure_.repeats) + " more time" +
+                   (lastFailure_.repeats == 1 ? "" : "s");
+        });
+    lastFailure_ = {};
+}
+
+CamStatus CameraLink::ControlRequest(std::string_view operation,
+                                     std::span<const std::uint8_t> request,
                                      std::span<std::uint8_t> out, std::uint32_t* returned) {
     std::uint32_t count = 0;
     const bool ok = device_.Control(handle_, kControlRequest, request, out, count);
-    if (ok && returned != nullptr) *returned = count;
-    return ok ? CAM_OK : CAM_ERROR;
+    if (!ok) {
+        Failed(operation, [&] {
+            return DescribeRequest(request, out.size()) + ": the control request failed";
+        });
+        return CAM_ERROR;
+    }
+    EndFailureRun();
+    if (returned != nullptr) *returned = count;
+    return CAM_OK;
 }
 
 CamStatus CameraLink::CamWriteRegister(std::uint16_t reg, std::uint16_t value) {
     const RequestHeader request = Header(1, kRequestWrite, value, reg);
-    return ControlRequest(request, {}, nullptr);
+    return ControlRequest("CamWriteRegister", request, {}, nullptr);
 }
 
 CamStatus CameraLink::CamReadRegister(std::uint16_t reg, std::uint16_t* destination) {
     const RequestHeader request = Header(0, kRequestRead, 0, reg);
     std::array<std::uint8_t, 2> answer{};
-    const CamStatus status = ControlRequest(request, answer, nullptr);
+    std::uint32_t count = 0;
+    const CamStatus status = ControlRequest("CamReadRegister", request, answer, &count);
+    // A shorter answer still counts, its missing bytes read as zeros, as it always has.
+    if (status == CAM_OK && count < answer.size())
+        Failed("CamReadRegister", [&] {
+            return "register " + std::to_string(reg) + " answered " + std::to_string(count) +
+                   " of 2 bytes";
+        });
     if (status == CAM_OK && destination != nullptr)
         *destination = static_cast<std::uint16_t>(answer[0] | (answer[1] << 8));
     return status;
@@ -50,12 +102,16 @@ CamStatus CameraLink::CamWriteBlock(std::uint16_t reg, std::span<const std::uint
     try {
         request.reserve(kRequestHeaderBytes + block.size());
     } catch (const std::bad_alloc&) {
+        Failed("CamWriteBlock", [&] {
+            return "register " + std::to_string(reg) + ", " + std::to_string(block.size()) +
+                   " bytes: no memory for the request";
+        });
         return CAM_ERROR;
     }
     const RequestHeader header = Header(1, kRequestWrite, 0, reg);
     request.assign(header.begin(), header.end());
     request.insert(request.end(), block.begin(), block.end());
-    return ControlRequest(request, {}, nullptr);
+    return ControlRequest("CamWriteBlock", request, {}, nullptr);
 }
 
 void CameraLink::ResetState() {
@@ -119,7 +175,12 @@ CamStatus CameraLink::CamOpen() {
     if (IsOpen()) return CAM_OK;
 
     std::string path;
-    if (device_.Find(path)) handle_ = device_.Open(path);
+    if (!device_.Find(path)) {
+        Failed("CamOpen", [] { return std::string("no capture device found"); });
+    } else {
+        handle_ = device_.Open(path);
+        if (!IsOpen()) Failed("CamOpen", [&] { return "cannot open the device " + path; });
+    }
     if (!IsOpen()) {
         CamClose();
         return CAM_ERROR;
@@ -127,7 +188,12 @@ CamStatus CameraLink::CamOpen() {
 
     ResetState();
     std::uint32_t infoBytes = 0;
-    if (!device_.Control(handle_, kControlDeviceInfo, {}, info_, infoBytes)) info_ = {};
+    if (!device_.Control(handle_, kControlDeviceInfo, {}, info_, infoBytes)) {
+        info_ = {};
+        Failed("CamOpen", [] {
+            return "the information block request failed; its words and texts read as zeros";
+        });
+    }
 
     AssignInitialValues();
     (void)CamReadRegister(reg::kMaxWidth, &shadow_.maxWidth);
@@ -135,7 +201,11 @@ CamStatus CameraLink::CamOpen() {
     shadow_.maxResolution = MaxResolution(shadow_.maxWidth, shadow_.maxHeight);
     SendInitialSettings();
 
-    if (JpegDecCreate(decoder_, JPEGDEC_Y0CB_Y1CR) != 0) {
+    if (const int created = JpegDecCreate(decoder_, JPEGDEC_Y0CB_Y1CR); created != 0) {
+        Failed("CamOpen", [&] {
+            return "the frame decoder could not be created (status " + std::to_string(created) +
+                   ")";
+        });
         CamClose();
         return CAM_ERROR;
     }
@@ -152,6 +222,8 @@ CamStatus CameraLink::CamClose() {
     }
     conversion_ = {};
     if (decoder_) (void)JpegDecDestroy(decoder_);
+    // Repeats counted up to here are written now: nothing follows that would end the run.
+    EndFailureRun();
     return CAM_OK;
 }
 

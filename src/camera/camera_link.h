@@ -8,17 +8,22 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "camera/cam_types.h"
 #include "camera/jpeg_decoder.h"
 #include "platform/device_io.h"
+#include "platform/log.h"
 
 namespace vistaro {
 
 class CameraLink {
 public:
-    explicit CameraLink(DeviceIo& device);
+    // `log` receives a warning for every device request that fails and every grab that brings
+    // no usable frame; it must outlive the link (closing at destruction may still write).
+    explicit CameraLink(DeviceIo& device, Log& log = NullLog());
     ~CameraLink();
     CameraLink(const CameraLink&) = delete;
     CameraLink& operator=(const CameraLink&) = delete;
@@ -45,6 +50,10 @@ public:
 
     bool IsOpen() const { return handle_ != kInvalidDevice; }
 
+    // The diagnostic log, for a program that creates the link before its log. The callers go on
+    // ignoring the statuses they always have; the log is where a failure leaves its trace.
+    void SetLog(Log& log) { log_ = &log; }
+
 private:
     // The last value written to every stored property, as the device should hold it.
     struct Shadow {
@@ -59,8 +68,20 @@ private:
         std::uint32_t output, conversion, transfer, lastFrame;
     };
 
-    CamStatus ControlRequest(std::span<const std::uint8_t> request, std::span<std::uint8_t> out,
-                             std::uint32_t* returned);
+    // One register request; `operation` names the public call it serves, for the log.
+    CamStatus ControlRequest(std::string_view operation, std::span<const std::uint8_t> request,
+                             std::span<std::uint8_t> out, std::uint32_t* returned);
+
+    // A warning for a failure, its text built only when warnings are on. A failure identical
+    // to the one before is counted instead of written again, so a device that fails every
+    // preview frame leaves one line and a count rather than forty lines a second.
+    template <class Format>
+    void Failed(std::string_view operation, Format&& format) {
+        if (log_->Enabled(LogLevel::Warning)) RecordFailure(operation, format());
+    }
+    void RecordFailure(std::string_view operation, std::string text);
+    // Writes how often the last failure repeated, if it did; a success or the close ends a run.
+    void EndFailureRun();
     void ResetState();
     void AssignInitialValues();
     void SendInitialSettings();
@@ -86,9 +107,15 @@ private:
     void StopStream();
     bool StreamRunning() const { return shadow_.stream != 0; }
     CamStatus GrabConverted(std::uint8_t* buffer, std::uint32_t size, std::uint32_t* returned);
+    // One frame read from the device; a failure is logged. Only a whole, usable frame ends a
+    // run of failures: a read that brings a frame the decoder refuses does not.
+    bool ReadFrame(std::span<std::uint8_t> out, std::uint32_t& bytesRead);
+    // Why the decoder refused the last frame, for the log.
+    std::string DecoderRefusal() const;
     static bool Fit(std::vector<std::uint8_t>& buffer, std::uint32_t bytes);
 
     DeviceIo& device_;
+    Log* log_;
     DeviceHandle handle_ = kInvalidDevice;
     Shadow shadow_{};
     std::uint16_t headPower_ = 0;
@@ -97,6 +124,13 @@ private:
     std::vector<std::uint8_t> transfer_;    // one compressed frame as read
     JpegDecHandle decoder_;
     std::array<std::uint8_t, kDeviceInfoBytes> info_{};
+    // The failure last written and how often it has recurred since.
+    struct FailureRun {
+        std::string operation;
+        std::string text;
+        std::uint64_t repeats = 0;
+    };
+    FailureRun lastFailure_;
 };
 
 }  // namespace vistaro

@@ -346,7 +346,8 @@ CamStatus CameraLink::GetRaw(std::uint32_t id, std::uint8_t* buffer, std::uint32
                                                                 0,
                                                                 static_cast<std::uint8_t>(id),
                                                                 static_cast<std::uint8_t>(id >> 8)};
-    return ControlRequest(request, std::span<std::uint8_t>(buffer, size), returned);
+    return ControlRequest("CamGetProperty", request, std::span<std::uint8_t>(buffer, size),
+                          returned);
 }
 
 CamStatus CameraLink::SetRaw(std::uint32_t id, std::int32_t value, std::uint32_t length,

@@ -2,6 +2,7 @@
 // and a flash picture. Every pause is part of the head's protocol: the head needs it between an
 // argument and its command and between a query and its answer.
 #include <algorithm>
+#include <string>
 
 #include "head/head_commands.h"
 #include "ui/kelda_dlg.h"
@@ -22,9 +23,15 @@ void CKeldaDlg::DetectHead() {
     m_CameraType = 0;
     // The first answer after power-on may still be the register's previous content; only the
     // second query counts.
-    (void)QueryHead(HeadCmd::ReadModel, Millis(200));
+    const std::uint16_t first = QueryHead(HeadCmd::ReadModel, Millis(200));
     clock_.Wait(Millis(50));
-    const HeadModel model = ClassifyHeadModel(QueryHead(HeadCmd::ReadModel, Millis(200)));
+    const std::uint16_t answer = QueryHead(HeadCmd::ReadModel, Millis(200));
+    const HeadModel model = ClassifyHeadModel(answer);
+    if (model.headClass == kHeadNone)
+        LogIf(log_, LogLevel::Warning, "DetectHead", [&] {
+            return "the model answer " + std::to_string(answer) +
+                   " is no head the station knows (first answer " + std::to_string(first) + ")";
+        });
     m_HeadClass = model.headClass;
     m_CameraType = model.cameraType;
 
@@ -41,27 +48,45 @@ void CKeldaDlg::HeadStartup() {
     // may still get a picture once it wakes.
     std::uint16_t answer = QueryHead(HeadCmd::ReadyCheck, Millis(100));
     clock_.Wait(Millis(100));
-    for (int repeat = 0; repeat < kReadyRepeats && answer != kHeadReadyAnswer; ++repeat)
+    int checks = 1;
+    for (; checks <= kReadyRepeats && answer != kHeadReadyAnswer; ++checks)
         answer = QueryHead(HeadCmd::ReadyCheck, Millis(100));
     if (answer != kHeadReadyAnswer) {
+        LogIf(log_, LogLevel::Warning, "HeadStartup", [&] {
+            return "not ready after " + std::to_string(checks) + " ReadyChecks: the last answer " +
+                   std::to_string(answer) + ", not " + std::to_string(kHeadReadyAnswer);
+        });
         toolkit().Beep(kWarningBeepHz, kWarningBeep);
         toolkit().MessageBox(this, "Error 101 in Init_Camera", "Error 101", MbButtons::Ok,
                              MbIcon::None);
+    } else if (checks > 1) {
+        LogIf(log_, LogLevel::Debug, "HeadStartup",
+              [&] { return "ready at ReadyCheck " + std::to_string(checks); });
     }
 
     // Automatic focus, asked for again until the head confirms it. Here the box comes before
     // the beep, unlike the readiness warning.
     answer = QueryHead(HeadCmd::ReadFocusMode, Millis(100));
     clock_.Wait(Millis(100));
-    for (int repeat = 0; repeat < kFocusRepeats && answer != kFocusAutoAnswer; ++repeat) {
+    int focusCommands = 0;
+    for (; focusCommands < kFocusRepeats && answer != kFocusAutoAnswer; ++focusCommands) {
         SendHeadCommand(HeadCmd::FocusAuto);
         clock_.Wait(Millis(100));
         answer = QueryHead(HeadCmd::ReadFocusMode, Millis(100));
         clock_.Wait(Millis(5));
     }
     if (answer != kFocusAutoAnswer) {
+        LogIf(log_, LogLevel::Warning, "HeadStartup", [&] {
+            return "focus not automatic after " + std::to_string(focusCommands) +
+                   " FocusAuto commands: the last mode answer " + std::to_string(answer) +
+                   ", not " + std::to_string(kFocusAutoAnswer);
+        });
         toolkit().MessageBox(this, "Auto Focus Off", "OFF", MbButtons::Ok, MbIcon::None);
         toolkit().Beep(kWarningBeepHz, kWarningBeep);
+    } else if (focusCommands > 0) {
+        LogIf(log_, LogLevel::Debug, "HeadStartup", [&] {
+            return "focus automatic after " + std::to_string(focusCommands) + " FocusAuto commands";
+        });
     }
 
     RestoreLiveColor();

@@ -1,5 +1,6 @@
 // The head's white balance from the main window: its gains read back, and the one-push
 // ("Auto White Adjust") balance on a white or grey object that the operator holds up.
+#include <string>
 #include <string_view>
 
 #include "head/head_commands.h"
@@ -31,12 +32,24 @@ void CKeldaDlg::ReadGains() {
     const std::uint16_t red = QueryHead(HeadCmd::ReadRedGain, Millis(300));
     clock_.Wait(Millis(30));
     m_RedGainRead = static_cast<std::uint8_t>(red);
+    LogGainBeyondByte("ReadRedGain", red);
 
     (void)QueryHead(HeadCmd::ReadBlueGain, Millis(30));
     clock_.Wait(Millis(30));
     const std::uint16_t blue = QueryHead(HeadCmd::ReadBlueGain, Millis(150));
     clock_.Wait(Millis(30));
     m_BlueGainRead = static_cast<std::uint8_t>(blue);
+    LogGainBeyondByte("ReadBlueGain", blue);
+}
+
+void CKeldaDlg::LogGainBeyondByte(std::string_view query, std::uint16_t answer) {
+    // The gains are 8-bit: a larger answer is a head that misunderstood the query, and the lock
+    // gain taken from its low byte is likely wrong.
+    if (answer <= 0xFF) return;
+    LogIf(log_, LogLevel::Warning, "ReadGains", [&] {
+        return std::string(query) + " answered " + std::to_string(answer) +
+               ", more than 8 bits: its low byte " + std::to_string(answer & 0xFF) + " is kept";
+    });
 }
 
 void CKeldaDlg::AccurateWhiteBalance() {

@@ -37,6 +37,19 @@ enum ImgStatus : int {
     kImgNoClipboard = -5,  // the clipboard did not take the picture
 };
 
+// What a failure status means, in a few words ("the file could not be created, written or put
+// in place"); empty for success.
+constexpr std::string_view ImgStatusText(int status) {
+    switch (status) {
+        case kImgBadArgument: return "an argument the bitmap cannot take";
+        case kImgNoBitmap: return "no picture";
+        case kImgFileError: return "the file could not be created, written or put in place";
+        case kImgEncodeError: return "the encoder refused the picture";
+        case kImgNoClipboard: return "the clipboard did not take the picture";
+        default: return status >= 1 ? "" : "an unknown failure";
+    }
+}
+
 // File formats of ImgSave.
 inline constexpr int kImgFormatBmp = 6;
 inline constexpr int kImgFormatJpeg = 23;
@@ -105,9 +118,11 @@ int ImgSharpen(ImgBitmap& bitmap, int strength);
 // Writes the picture to `fileName` as JPEG (kImgFormatJpeg; `qualityFactor` as the "Compression
 // Factor" setting: larger compresses more) or BMP (kImgFormatBmp), 24 bits per pixel, with the
 // bitmap's resolution. The file appears whole or not at all: a failed write leaves an existing
-// file under that name untouched and no partial file behind.
+// file under that name untouched and no partial file behind. On failure `failure`, when given,
+// receives why: the step that failed with the file it was working on and the system's reason
+// ("cannot create /pictures/.Vistaro.JPG.k3x9q2: Permission denied"), or the status's text.
 int ImgSave(std::string_view fileName, const ImgBitmap& bitmap, int format, int bitsPerPixel,
-            int qualityFactor, unsigned flags);
+            int qualityFactor, unsigned flags, std::string* failure = nullptr);
 // The JPEG quality (1 to 100) a "Compression Factor" stands for.
 int ImgJpegQuality(int qualityFactor);
 // The encoded file in memory, for ImgSave and its tests; empty on failure.

@@ -2,6 +2,7 @@
 // puts them in place.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csetjmp>
@@ -182,31 +183,58 @@ fs::path TemporaryBeside(const fs::path& target) {
     return target.parent_path() / fs::path(name);
 }
 
+// The text of an error number, as the operator's system words it.
+std::string ErrorText(int error) {
+    return error != 0 ? std::generic_category().message(error) : "no reason given";
+}
+
 // Writes `bytes` to a new file `path`, which must not exist yet ("x": never open someone
-// else's file). True only when every byte reached the file and it closed cleanly.
-bool WriteNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes, bool& existed) {
+// else's file). True only when every byte reached the file and it closed cleanly; otherwise
+// `failure` says which step failed and why.
+bool WriteNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes, bool& existed,
+                  std::string& failure) {
     existed = false;
+    errno = 0;
     std::FILE* file = std::fopen(path.string().c_str(), "wbx");
     if (file == nullptr) {
+        const int error = errno;
         std::error_code ec;
         existed = fs::exists(fs::symlink_status(path, ec));
+        failure = "cannot create " + path.string() + ": " + ErrorText(error);
         return false;
     }
+    errno = 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
     const bool flushed = std::fflush(file) == 0;
+    const int flushError = errno;
     const bool closed = std::fclose(file) == 0;
+    const int closeError = errno;
+    if (!written)
+        failure = "cannot write " + path.string() + ": " + ErrorText(writeError);
+    else if (!flushed)
+        failure = "cannot write " + path.string() + ": " + ErrorText(flushError);
+    else if (!closed)
+        failure = "cannot close " + path.string() + ": " + ErrorText(closeError);
     return written && flushed && closed;
 }
 
-int WriteAtomically(std::string_view fileName, const std::vector<std::uint8_t>& bytes) {
-    if (fileName.empty()) return kImgFileError;
+int WriteAtomically(std::string_view fileName, const std::vector<std::uint8_t>& bytes,
+                    std::string& failure) {
+    if (fileName.empty()) {
+        failure = "no file name";
+        return kImgFileError;
+    }
     const fs::path target(std::u8string(fileName.begin(), fileName.end()));
-    if (!target.has_filename()) return kImgFileError;
+    if (!target.has_filename()) {
+        failure = "the name ends in a folder, not a file";
+        return kImgFileError;
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const fs::path temporary = TemporaryBeside(target);
         bool existed = false;
         std::error_code ec;
-        if (!WriteNewFile(temporary, bytes, existed)) {
+        if (!WriteNewFile(temporary, bytes, existed, failure)) {
             if (existed) continue;  // a name collision: draw another
             fs::remove(temporary, ec);
             return kImgFileError;
@@ -214,11 +242,14 @@ int WriteAtomically(std::string_view fileName, const std::vector<std::uint8_t>& 
         // Replaces an existing file in one step: readers see the old file or the new one.
         fs::rename(temporary, target, ec);
         if (ec) {
+            failure = "cannot rename " + temporary.string() + " to " + target.string() + ": " +
+                      ec.message();
             fs::remove(temporary, ec);
             return kImgFileError;
         }
         return kImgSuccess;
     }
+    failure = "no free name for a temporary file beside it";
     return kImgFileError;
 }
 
@@ -229,16 +260,23 @@ int WriteAtomically(std::string_view fileName, const std::vector<std::uint8_t>& 
 // over it, so an existing file is replaced whole or left as it was. The name is used as
 // given (UTF-8), with no extension added. `flags` select nothing for these two formats.
 int ImgSave(std::string_view fileName, const ImgBitmap& bitmap, int format, int bitsPerPixel,
-            int qualityFactor, unsigned /*flags*/) {
-    if (!Usable(bitmap)) return kImgNoBitmap;
-    if ((format != kImgFormatJpeg && format != kImgFormatBmp) || bitsPerPixel != 24)
-        return kImgBadArgument;
-    return Guarded(kImgFileError, [&] {
-        const std::vector<std::uint8_t> bytes =
-            format == kImgFormatJpeg ? ImgEncodeJpeg(bitmap, qualityFactor) : ImgEncodeBmp(bitmap);
-        if (bytes.empty()) return int{kImgEncodeError};
-        return WriteAtomically(fileName, bytes);
-    });
+            int qualityFactor, unsigned /*flags*/, std::string* failure) {
+    std::string why;
+    const int result = [&] {
+        if (!Usable(bitmap)) return int{kImgNoBitmap};
+        if ((format != kImgFormatJpeg && format != kImgFormatBmp) || bitsPerPixel != 24)
+            return int{kImgBadArgument};
+        return Guarded(kImgFileError, [&] {
+            const std::vector<std::uint8_t> bytes = format == kImgFormatJpeg
+                                                        ? ImgEncodeJpeg(bitmap, qualityFactor)
+                                                        : ImgEncodeBmp(bitmap);
+            if (bytes.empty()) return int{kImgEncodeError};
+            return WriteAtomically(fileName, bytes, why);
+        });
+    }();
+    if (failure != nullptr && result < 1)
+        *failure = why.empty() ? std::string(ImgStatusText(result)) : why;
+    return result;
 }
 
 }  // namespace vistaro

@@ -1,6 +1,8 @@
 // Delivering a finished picture: to the clipboard (where a host application collects it), to a
 // JPG or a BMP file under the fixed name, or under a name the operator types for each picture.
 // Every failure is shown; the picture is released in every case.
+#include <string>
+
 #include "imaging/enter_file_name_dlg.h"
 #include "ui/kelda_dlg.h"
 
@@ -45,14 +47,25 @@ int CKeldaDlg::DeliverPicture() {
         if (!fileName.empty()) {
             // BMP files carry no quality: the factor is 0.
             const int quality = kind.target == kJpgFile ? m_CompressionFactor : 0;
-            result = ImgSave(fileName, m_Picture, kind.format, 24, quality, 0);
-            if (result < 1)
+            std::string failure;
+            result = ImgSave(fileName, m_Picture, kind.format, 24, quality, 0, &failure);
+            if (result < 1) {
+                // The operator's box stays as short as it always was; the log keeps the why.
+                LogIf(log_, LogLevel::Error, "picture save", [&] {
+                    return std::string(kind.extension + 1) + " file " + fileName + ": " + failure;
+                });
                 toolkit().MessageBox(this, kind.failure, "", MbButtons::Ok, MbIcon::None);
+            }
         }
     } else {
         result = ImgCopyToClipboard(toolkit(), m_Picture, kImgClipboardEmpty);
-        if (result < 1)
+        if (result < 1) {
+            LogIf(log_, LogLevel::Error, "clipboard copy", [&] {
+                return std::to_string(m_Picture.width) + "x" + std::to_string(m_Picture.height) +
+                       " picture: " + std::string(ImgStatusText(result));
+            });
             toolkit().MessageBox(this, kClipboardFailure, "", MbButtons::Ok, MbIcon::Warning);
+        }
     }
     ImgFree(m_Picture);
     return result;

@@ -1,5 +1,7 @@
 // LoadSettings and SaveSettings of the main dialog: the settings record's load and save (see
 // settings_store.h) tied to the main window.
+#include <string>
+
 #include "resources/main_dialog.h"
 #include "settings/settings_store.h"
 #include "ui/kelda_dlg.h"
@@ -24,7 +26,8 @@ void CKeldaDlg::LoadSettings() {
         }
     };
     hooks.afterRotationAngle = [this] { UpdateData(false); };
-    static_cast<void>(LoadSettingsRecord(registry_, m_CameraType, picturesFolder_, *this, hooks));
+    static_cast<void>(
+        LoadSettingsRecord(registry_, m_CameraType, picturesFolder_, *this, hooks, log_));
 }
 
 void CKeldaDlg::SaveSettings() {
@@ -33,8 +36,14 @@ void CKeldaDlg::SaveSettings() {
     const Rect frame = toolkit().WindowRect(*this);
     m_Top = frame.y;
     m_Left = frame.x;
-    // A save that fails is not the operator's problem: the station runs on, as it always has.
-    static_cast<void>(SaveSettingsRecord(registry_, m_CameraType, *this));
+    // A save that fails is not the operator's problem: the station runs on, as it always has,
+    // and the log keeps the failure for whoever services the station.
+    const RegStatus saved = SaveSettingsRecord(registry_, m_CameraType, *this);
+    if (saved != RegStatus::Ok)
+        LogIf(log_, LogLevel::Warning, "settings save", [&] {
+            return "the settings under " + std::string(SettingsKeyPath(m_CameraType)) +
+                   " were not all saved: " + ToString(saved);
+        });
 }
 
 }  // namespace vistaro

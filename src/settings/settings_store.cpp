@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "platform/registry_support.h"
 #include "settings/password_hash.h"
@@ -13,6 +14,8 @@ namespace {
 using R = SettingsRecord;
 using Source = SettingDefault::Source;
 using LimitKind = SettingLimit::Kind;
+
+constexpr std::string_view kLoadOperation = "settings load";
 
 // --- the vocabulary of the table ---
 
@@ -265,31 +268,66 @@ Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // --- reading ---
 
-std::optional<std::string> QueryText(Registry& registry, const ScopedRegKey& key,
-                                     std::string_view name) {
-    if (!key.is_open()) return std::nullopt;
+// What a query found: the value, or why there is none (`problem` empty when the value is simply
+// missing, or the key is not open).
+template <typename T>
+struct Found {
+    std::optional<T> value;
+    std::string problem;
+};
+
+std::string RegistryProblem(RegStatus status) {
+    return std::string("the registry answered ") + ToString(status);
+}
+
+Found<std::string> QueryText(Registry& registry, const ScopedRegKey& key, std::string_view name) {
+    if (!key.is_open()) return {};
     std::array<std::uint8_t, kSettingTextBuffer> buffer{};
     const RegValueInfo info = registry.QueryValue(key.get(), name, buffer);
-    if (info.status != RegStatus::Ok) return std::nullopt;  // missing, or longer than the buffer
+    if (info.status == RegStatus::NotFound) return {};
+    if (info.status == RegStatus::MoreData) return {std::nullopt, "longer than 254 bytes"};
+    if (info.status != RegStatus::Ok) return {std::nullopt, RegistryProblem(info.status)};
     const auto data = std::span<const std::uint8_t>(buffer).first(info.size);
     const auto end = std::find(data.begin(), data.end(), std::uint8_t{0});
     // A full buffer without a NUL holds 255 bytes of text: one too many.
-    if (end == data.end() && data.size() == buffer.size()) return std::nullopt;
+    if (end == data.end() && data.size() == buffer.size())
+        return {std::nullopt, "longer than 254 bytes"};
     std::string text(data.begin(), end);
     // The record's texts are UTF-8; anything else could not even be saved again.
-    if (!IsValidUtf8(text)) return std::nullopt;
-    return text;
+    if (!IsValidUtf8(text)) return {std::nullopt, "not UTF-8"};
+    return {std::move(text), {}};
 }
 
-std::optional<std::uint32_t> QueryNumber(Registry& registry, const ScopedRegKey& key,
-                                         std::string_view name) {
-    if (!key.is_open()) return std::nullopt;
+Found<std::uint32_t> QueryNumber(Registry& registry, const ScopedRegKey& key,
+                                 std::string_view name) {
+    if (!key.is_open()) return {};
     std::array<std::uint8_t, 4> buffer{};
     const RegValueInfo info = registry.QueryValue(key.get(), name, buffer);
-    if (info.status != RegStatus::Ok || info.size != buffer.size()) return std::nullopt;
-    return static_cast<std::uint32_t>(buffer[0]) | static_cast<std::uint32_t>(buffer[1]) << 8 |
-           static_cast<std::uint32_t>(buffer[2]) << 16 |
-           static_cast<std::uint32_t>(buffer[3]) << 24;
+    if (info.status == RegStatus::NotFound) return {};
+    if ((info.status == RegStatus::Ok || info.status == RegStatus::MoreData) &&
+        info.size != buffer.size())
+        return {std::nullopt, std::to_string(info.size) + " bytes of data, not 4"};
+    if (info.status != RegStatus::Ok) return {std::nullopt, RegistryProblem(info.status)};
+    return {static_cast<std::uint32_t>(buffer[0]) | static_cast<std::uint32_t>(buffer[1]) << 8 |
+                static_cast<std::uint32_t>(buffer[2]) << 16 |
+                static_cast<std::uint32_t>(buffer[3]) << 24,
+            {}};
+}
+
+// The load's record of a value that took its default: a missing value is routine (a new
+// station writes them all), an unusable one is a correction.
+template <typename Format>
+void LogDefaulted(Log& log, std::string_view name, const std::string& problem,
+                  Format&& defaultText) {
+    if (problem.empty()) {
+        LogIf(log, LogLevel::Debug, kLoadOperation,
+              [&] { return '"' + std::string(name) + "\" missing: default " + defaultText(); });
+    } else {
+        LogIf(log, LogLevel::Info, kLoadOperation, [&] {
+            return '"' + std::string(name) + "\" unusable (" + problem + "): default " +
+                   defaultText();
+        });
+    }
 }
 
 std::int32_t DefaultNumber(const SettingDefault& fallback, const SettingsRecord& record) {
@@ -343,16 +381,20 @@ std::string DefaultFolder(std::string_view picturesFolder) {
 
 // Reads one value into its member; false when it took its default.
 bool LoadOne(Registry& registry, const ScopedRegKey& key, const SettingSpec& spec, std::size_t type,
-             std::string_view folder, const std::optional<Size>& screen, SettingsRecord& record) {
+             std::string_view folder, const std::optional<Size>& screen, SettingsRecord& record,
+             Log& log) {
     const SettingDefault& fallback = spec.defaults[type];
     return std::visit(
         Overloaded{
             [&](std::string R::*member) {
-                if (std::optional<std::string> text = QueryText(registry, key, spec.name)) {
-                    record.*member = std::move(*text);
+                Found<std::string> found = QueryText(registry, key, spec.name);
+                if (found.value) {
+                    record.*member = std::move(*found.value);
                     return true;
                 }
                 record.*member = DefaultText(fallback, folder);
+                LogDefaulted(log, spec.name, found.problem,
+                             [&] { return '"' + record.*member + '"'; });
                 if (key.is_open()) {
                     static_cast<void>(registry.SetString(key.get(), spec.name, record.*member));
                 }
@@ -360,13 +402,16 @@ bool LoadOne(Registry& registry, const ScopedRegKey& key, const SettingSpec& spe
             },
             [&](auto R::*member) {
                 using Member = std::remove_reference_t<decltype(record.*member)>;
-                const std::optional<std::uint32_t> stored = QueryNumber(registry, key, spec.name);
+                const Found<std::uint32_t> found = QueryNumber(registry, key, spec.name);
+                const std::optional<std::uint32_t>& stored = found.value;
                 std::int32_t value = 0;
                 if (stored) {
                     // Modular conversion: the bits as stored, as the platform reads them.
                     value = static_cast<std::int32_t>(*stored);
                 } else {
                     value = DefaultNumber(fallback, record);
+                    LogDefaulted(log, spec.name, found.problem,
+                                 [&] { return std::to_string(value); });
                     if (key.is_open()) {
                         const auto bits = sizeof(Member) == 1
                                               ? std::uint32_t{static_cast<std::uint8_t>(value)}
@@ -377,9 +422,21 @@ bool LoadOne(Registry& registry, const ScopedRegKey& key, const SettingSpec& spe
                 if constexpr (sizeof(Member) == 1) {
                     // Only the low byte counts; int8 members take it as a signed byte.
                     record.*member = static_cast<Member>(static_cast<std::uint8_t>(value));
+                    if (stored && *stored > 0xFF)
+                        LogIf(log, LogLevel::Info, kLoadOperation, [&] {
+                            return '"' + std::string(spec.name) + "\" read " +
+                                   std::to_string(*stored) + ": using its low byte, " +
+                                   std::to_string(record.*member);
+                        });
                 } else {
                     record.*member =
                         Corrected(value, spec.checks[type], record.m_RotationAngle, screen);
+                    if (record.*member != value)
+                        LogIf(log, LogLevel::Info, kLoadOperation, [&] {
+                            return '"' + std::string(spec.name) +
+                                   (stored ? "\" read " : "\" default ") + std::to_string(value) +
+                                   ": using " + std::to_string(record.*member);
+                        });
                 }
                 return stored.has_value();
             },
@@ -390,10 +447,19 @@ bool LoadOne(Registry& registry, const ScopedRegKey& key, const SettingSpec& spe
 // A password carried over in the clear from an older station becomes its hash at once, so
 // that it is never written back as it is. Should the hash fail (no memory for it), the text
 // stays as it is in memory, still guards the pages, and the save tries again.
-void HashClearPassword(SettingsRecord& record) {
+void HashClearPassword(SettingsRecord& record, Log& log) {
     if (IsNoPassword(record.m_PassWord) || IsPasswordHash(record.m_PassWord)) return;
+    // The log never carries the password, only what became of it.
     if (std::optional<std::string> hash = HashPassword(record.m_PassWord)) {
         record.m_PassWord = std::move(*hash);
+        LogIf(log, LogLevel::Info, kLoadOperation,
+              [] { return std::string("\"PassWord\" held a clear password: using its hash"); });
+    } else {
+        LogIf(log, LogLevel::Warning, kLoadOperation, [] {
+            return std::string(
+                "\"PassWord\" holds a clear password that could not be hashed: kept in memory "
+                "until the save tries again");
+        });
     }
 }
 
@@ -423,7 +489,7 @@ std::string PicturesFolderFrom(std::string_view xdgPicturesDir, std::string_view
 
 SettingsLoadReport LoadSettingsRecord(Registry& registry, std::uint8_t cameraType,
                                       std::string_view picturesFolder, SettingsRecord& record,
-                                      const SettingsLoadHooks& hooks) {
+                                      const SettingsLoadHooks& hooks, Log& log) {
     SettingsLoadReport report;
     const std::string_view path = SettingsKeyPath(cameraType);
     if (path.empty()) return report;
@@ -433,15 +499,20 @@ SettingsLoadReport LoadSettingsRecord(Registry& registry, std::uint8_t cameraTyp
     const std::size_t type = cameraType;
     ScopedRegKey key(registry, path);
     report.keyOpened = key.is_open();
+    if (!key.is_open())
+        LogIf(log, LogLevel::Warning, kLoadOperation, [&] {
+            return "cannot open " + std::string(path) + " (" + ToString(key.status()) +
+                   "): every value takes its default";
+        });
     for (std::size_t i = 0; i < kLoaded.size(); ++i) {
-        if (!LoadOne(registry, key, kLoaded[i], type, folder, hooks.screen, record)) {
+        if (!LoadOne(registry, key, kLoaded[i], type, folder, hooks.screen, record, log)) {
             report.defaulted.set(i);
         }
         if (i == kFlashCaptureIndex && hooks.afterFlashCapture) hooks.afterFlashCapture();
         if (i == kRotationAngleIndex && hooks.afterRotationAngle) hooks.afterRotationAngle();
     }
     static_cast<void>(key.Close());
-    HashClearPassword(record);
+    HashClearPassword(record, log);
     return report;
 }
 

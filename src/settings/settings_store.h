@@ -20,6 +20,7 @@
 #include <variant>
 
 #include "platform/geometry.h"
+#include "platform/log.h"
 #include "platform/registry.h"
 #include "settings/settings_record.h"
 
@@ -142,9 +143,12 @@ struct SettingsLoadReport {
 // key that cannot be opened leaves every value at its default with nothing written.
 // A clear password found in "PassWord" is replaced by its hash in `record` (the registry gets
 // the hash at the next save).
+// `log` records, under "settings load", each value corrected (name, value read or defaulted,
+// value used) and each unusable value replaced by its default as info, each missing value
+// defaulted as debug, and a key that cannot be opened as a warning.
 SettingsLoadReport LoadSettingsRecord(Registry& registry, std::uint8_t cameraType,
                                       std::string_view picturesFolder, SettingsRecord& record,
-                                      const SettingsLoadHooks& hooks = {});
+                                      const SettingsLoadHooks& hooks = {}, Log& log = NullLog());
 
 // Writes the 47 saved values of `record` to the key of `cameraType` and closes it. Answers the
 // first failure (InvalidArgument for an unknown camera type); the station ignores it, as a

@@ -15,7 +15,8 @@ CKeldaDlg::CKeldaDlg(const StationPorts& ports)
       link_(ports.link),
       registry_(ports.registry),
       clock_(ports.clock),
-      host_(ports.host) {
+      host_(ports.host),
+      log_(ports.log != nullptr ? *ports.log : NullLog()) {
     Bind(IDC_PREVIEW_NO, [this] { OnPreviewChoice(); });
     Bind(IDC_PREVIEW_YES, [this] { OnPreviewChoice(); });
     Bind(IDC_CAPTURE, [this] { OnCapture(); });

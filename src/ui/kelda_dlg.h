@@ -208,6 +208,7 @@ private:
     void StepFlashIrisLevel(int step);
     void PutBasicIrisUnderManualControl();
     bool IrisLocked();
+    void LogGainBeyondByte(std::string_view query, std::uint16_t answer);
     void OnIris();
     void OnDarker();
     void OnFlashOff();
@@ -228,6 +229,7 @@ protected:
     Registry& registry_;
     Clock& clock_;
     HostChannel* host_;
+    Log& log_;  // the ports' log, or NullLog() when they gave none
     std::string picturesFolder_;
 };
 

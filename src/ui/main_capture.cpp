@@ -94,6 +94,11 @@ CamStatus CKeldaDlg::GrabStill() {
     if (m_StillDib.bits.size() < size) BuildStillBitmap();
     std::uint32_t returned = 0;
     const CamStatus status = link_.CamGrabFrame(m_StillDib.bits.data(), size, &returned);
+    if (status != CAM_OK || returned == 0)
+        LogIf(log_, LogLevel::Error, "capture", [&] {
+            return "no picture from the camera: CamGrabFrame answered " + std::to_string(status) +
+                   " with " + std::to_string(returned) + " bytes";
+        });
     return status == CAM_OK && returned == 0 ? CAM_ERROR : status;
 }
 

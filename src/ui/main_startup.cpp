@@ -2,6 +2,7 @@
 #include "resources/main_dialog.h"
 #include "ui/about_dlg.h"
 #include "ui/kelda_dlg.h"
+#include "ui/startup_exit.h"
 
 namespace vistaro {
 namespace {
@@ -26,7 +27,7 @@ bool CKeldaDlg::OnInitDialog() {
     if (link_.CamOpen() != CAM_OK) {
         toolkit().MessageBox(this, "Failure to start device", "Error 0", MbButtons::Ok,
                              MbIcon::None);
-        toolkit().ExitProcess(1);
+        toolkit().ExitProcess(kExitNoDevice);
     }
     (void)link_.CamSetProperty(CamPropHeadPower, 1, 4);
     clock_.Wait(kHeadPowerSettle);
@@ -38,7 +39,7 @@ bool CKeldaDlg::OnInitDialog() {
         // releases the device.
         toolkit().MessageBox(this, "Camera not found, Close and restart application ", "",
                              MbButtons::Ok, MbIcon::None);
-        toolkit().ExitProcess(2);
+        toolkit().ExitProcess(kExitNoHead);
     }
 
     ConfigureStream();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 #include "e2e/desktop.h"
@@ -164,6 +165,50 @@ TEST_F(CaptureWithoutDisplay, FailuresHaveTheirOwnExitCodesAndSayWhy) {
         EXPECT_EQ(run.exit, c.exit) << run.errors;
         EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
     }
+    EXPECT_FALSE(fs::exists(dir_ / "a.jpg"));
+}
+
+TEST_F(CaptureWithoutDisplay, TheLogOptionAppendsTimedLinesAndABadLogFileIsABadOption) {
+    const fs::path log = dir_ / "station.log";
+    for (int run = 1; run <= 2; ++run) {
+        const Run done = Station({"--log", log.string(), "--sim-faults", "readfail=3",
+                                  "--capture-to", (dir_ / "photo.jpg").string()});
+        ASSERT_EQ(done.exit, 0) << done.errors;
+    }
+    std::istringstream lines(ReadText(log));
+    const std::regex format(
+        R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (debug|info|warning|error) [^:]+: .*)");
+    int starts = 0, pictures = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(std::regex_match(line, format)) << line;
+        starts += line.find(" info start: device sim") != std::string::npos;
+        pictures += line.find(" info one picture: 0 done: " + (dir_ / "photo.jpg").string()) !=
+                    std::string::npos;
+    }
+    EXPECT_EQ(starts, 2) << "each run appends";
+    EXPECT_EQ(pictures, 2);
+
+    // The second read of the device, the still's, fails: the operator hears of no picture, the
+    // log has the failed request and the capture that came to nothing.
+    const fs::path faultLog = dir_ / "fault.log";
+    const Run failed = Station({"--log", faultLog.string(), "--sim-faults", "readfail=2",
+                                "--capture-to", (dir_ / "none.jpg").string()});
+    EXPECT_EQ(failed.exit, 3) << failed.errors;
+    const std::string faults = ReadText(faultLog);
+    EXPECT_NE(faults.find(" warning CamGrabFrame: the read of a frame into "), std::string::npos)
+        << faults;
+    EXPECT_NE(faults.find(" error capture: no picture from the camera"), std::string::npos)
+        << faults;
+    EXPECT_NE(failed.errors.find("vistaro: warning: CamGrabFrame: "), std::string::npos)
+        << failed.errors;
+
+    const Run refused = Station({"--log", (dir_ / "missing" / "station.log").string(),
+                                 "--capture-to", (dir_ / "a.jpg").string()});
+    EXPECT_EQ(refused.exit, 64);
+    EXPECT_NE(refused.errors.find("vistaro: --log: cannot open " +
+                                  (dir_ / "missing" / "station.log").string()),
+              std::string::npos)
+        << refused.errors;
     EXPECT_FALSE(fs::exists(dir_ / "a.jpg"));
 }
 

@@ -19,6 +19,7 @@
 
 #include "settings/registry_hive.h"
 #include "support/temp_dir.h"
+#include "testing/memory_log.h"
 
 namespace vistaro {
 
@@ -340,6 +341,21 @@ TEST_F(HiveFileTest, DamagedFileIsMovedAsideReportedAndDefaultsUsed) {
     Station();
     EXPECT_EQ(FilesStartingWith(dir_.path(), "registry.reg.damaged-").size(), 2u);
     EXPECT_EQ(messages_.size(), 2u);
+}
+
+TEST_F(HiveFileTest, AReportAlsoReachesTheLogAsAWarning) {
+    // The log outlives the registry, whose destruction may still save and report.
+    MemoryLog log;
+    WriteText(path_, "garbage\n");
+    HiveFileOptions options;
+    options.log = &log;
+    auto station = Station(std::move(options));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("moved it to"), std::string::npos) << messages_[0];
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
+    EXPECT_EQ(log.Lines()[0].operation, "settings hive");
+    EXPECT_EQ(log.Lines()[0].text, messages_[0]);
 }
 
 TEST_F(HiveFileTest, FileDamagedWhileRunningIsMovedAsideAtTheNextSave) {

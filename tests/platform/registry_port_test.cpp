@@ -1,6 +1,6 @@
 // The Registry port's behaviour, checked against every implementation: the in-memory one the
-// station's tests use and the hive file the station runs on. Whatever the settings code relies
-// on must hold for both.
+// station's tests use, the hive file the station runs on and the hive in memory that the
+// settings tool loads from. Whatever the settings code relies on must hold for all of them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,6 +13,7 @@
 
 #include "platform/posix/hive_file_registry.h"
 #include "platform/registry.h"
+#include "settings/hive_registry.h"
 #include "testing/memory_registry.h"
 
 namespace vistaro {
@@ -82,6 +83,20 @@ private:
     TempDir dir_;
     std::vector<std::string> messages_;
     std::unique_ptr<HiveFileRegistry> registry_;
+};
+
+// The settings tool's in-memory view of a hive: a new session starts from what the last one
+// left, as a session on the file would.
+class HiveMemoryStore final : public Store {
+public:
+    Registry& registry() override { return *registry_; }
+    void Reopen() override {
+        Hive hive = registry_->hive();
+        registry_ = std::make_unique<HiveRegistry>(std::move(hive));
+    }
+
+private:
+    std::unique_ptr<HiveRegistry> registry_ = std::make_unique<HiveRegistry>(Hive{});
 };
 
 struct Implementation {
@@ -316,7 +331,9 @@ TEST_P(RegistryPortTest, ScopedKeyClosesAndSavesAtTheEndOfItsScope) {
 INSTANTIATE_TEST_SUITE_P(
     Implementations, RegistryPortTest,
     testing::Values(Implementation{"Memory", [] { return std::make_unique<MemoryStore>(); }},
-                    Implementation{"HiveFile", [] { return std::make_unique<HiveFileStore>(); }}),
+                    Implementation{"HiveFile", [] { return std::make_unique<HiveFileStore>(); }},
+                    Implementation{"HiveMemory",
+                                   [] { return std::make_unique<HiveMemoryStore>(); }}),
     [](const testing::TestParamInfo<Implementation>& param) { return param.param.name; });
 
 // --- the in-memory registry's test side ---

@@ -7,6 +7,7 @@
 
 #include "camera/camera_link.h"
 #include "sim/sim_device.h"
+#include "testing/memory_log.h"
 #include "testing/virtual_clock.h"
 
 namespace vistaro::test {
@@ -41,7 +42,7 @@ private:
 
 struct LinkRig {
     explicit LinkRig(sim::SimOptions options = {})
-        : device(clock, std::move(options)), link(device) {}
+        : device(clock, std::move(options)), link(device, log) {}
 
     // Opens the link and forgets the opening traffic.
     void Open();
@@ -51,6 +52,7 @@ struct LinkRig {
     std::vector<std::string> Requests() const { return test::Requests(device.Log()); }
 
     VirtualClock clock;
+    MemoryLog log;  // the link's warnings
     sim::SimDevice device;
     CameraLink link;
 };

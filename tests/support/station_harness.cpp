@@ -83,11 +83,12 @@ std::string RequestText(const sim::SimRequest& r) {
 
 }  // namespace
 
-StationHarness::StationHarness(sim::SimOptions options)
-    : device(clock, std::move(options)),
-      link(device),
+StationHarness::StationHarness(sim::SimOptions options, std::optional<LogLevel> logLevel)
+    : log(logLevel),
+      device(clock, std::move(options)),
+      link(device, log),
       toolkit(clock),
-      dlg(StationPorts{link, registry, toolkit, clock, &host}) {
+      dlg(StationPorts{link, registry, toolkit, clock, &host, &log}) {
     // Host messages arrive through the event loop, as on the desktop.
     host.SetPoster([this](std::function<void()> deliver) { toolkit.Post(std::move(deliver)); });
     device.SetRequestObserver([this](const sim::SimRequest& request) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "sim/sim_device.h"
 #include "testing/fake_host_channel.h"
 #include "testing/fake_toolkit.h"
+#include "testing/memory_log.h"
 #include "testing/memory_registry.h"
 #include "testing/virtual_clock.h"
 #include "ui/kelda_dlg.h"
@@ -20,7 +22,9 @@ namespace vistaro::test {
 
 class StationHarness {
 public:
-    explicit StationHarness(sim::SimOptions options = {});
+    // `logLevel`: the lowest level the harness's log asks for (MemoryLog::kOff: none).
+    explicit StationHarness(sim::SimOptions options = {},
+                            std::optional<LogLevel> logLevel = LogLevel::Debug);
     // The link closes the device as it goes; the traffic record is gone by then.
     ~StationHarness() { device.SetRequestObserver(nullptr); }
 
@@ -70,6 +74,7 @@ public:
     std::string Timeline() const;
 
     VirtualClock clock;
+    MemoryLog log;  // everything the station and its link record, down to debug lines
     sim::SimDevice device;
     CameraLink link;
     MemoryRegistry registry;

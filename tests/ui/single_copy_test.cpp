@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -107,10 +108,11 @@ private:
 };
 
 // The running station, in a process of its own. Its close routine lasts until `go` is
-// signalled, then leaves a marker; it answers WM_CLOSE after that, lingers a moment holding
-// the socket as a real station winds down, and ends. Exit code 0 when all went so.
+// signalled, then leaves a marker; it answers WM_CLOSE after that, lingers a moment (or
+// `linger`) holding the socket as a real station winds down, and ends. Exit code 0 when all
+// went so.
 [[noreturn]] void RunFirstStation(const std::string& path, const std::string& marker, Pipe& ready,
-                                  Pipe& go) {
+                                  Pipe& go, Millis linger = Millis(200)) {
     ready.CloseReadEnd();
     go.CloseWriteEnd();
     ListenResult listen = StationSocket::Listen(path);
@@ -130,7 +132,7 @@ private:
         if (::poll(&p, 1, kGuardMs) <= 0) ::_exit(12);
         listen.socket->Pump();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(linger);
     listen.socket.reset();
     ::_exit(0);
 }
@@ -172,6 +174,7 @@ TEST(SingleCopy, TheRunningStationClosesFirstThenTheNewOneFlagsTheDriverAndServe
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "first station: " << status;
     ASSERT_EQ(result.listen.status, ListenStatus::Ok) << result.listen.error;
     EXPECT_TRUE(result.closed_running_copy);
+    EXPECT_FALSE(result.running_copy_stays);
     EXPECT_TRUE(closed_before_flag) << "the flag must wait for the whole close routine";
     ASSERT_FALSE(reports.empty());
     EXPECT_THAT(reports[0], HasSubstr("waiting for the station running on " + path));
@@ -195,6 +198,7 @@ TEST(SingleCopy, AloneItJustListensAndFlagsNothing) {
         ListenAsOnlyCopy(dir.path() + "/station.sock", [&] { flagged = true; });
     EXPECT_EQ(result.listen.status, ListenStatus::Ok) << result.listen.error;
     EXPECT_FALSE(result.closed_running_copy);
+    EXPECT_FALSE(result.running_copy_stays);
     EXPECT_FALSE(flagged);
 }
 
@@ -219,8 +223,36 @@ TEST(SingleCopy, AStationThatNeverClosesIsLeftRunningAndThisOneGivesUp) {
     EXPECT_THAT(result.listen.error, HasSubstr("did not close within 200 ms"));
     EXPECT_EQ(result.listen.socket, nullptr);
     EXPECT_FALSE(result.closed_running_copy);
+    EXPECT_TRUE(result.running_copy_stays) << "this copy must not start beside it";
     EXPECT_FALSE(flagged) << "the driver must not restart under a station that still runs";
     EXPECT_TRUE(fs::exists(path)) << "the running station's socket is not touched";
+}
+
+TEST(SingleCopy, AStationThatClosesButKeepsThePathIsStillRunningAndThisOneGivesUp) {
+    TempDir dir;
+    const std::string path = dir.path() + "/station.sock";
+    Pipe ready, go;
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) RunFirstStation(path, dir.path() + "/closed", ready, go, Millis(kGuardMs));
+    ready.CloseWriteEnd();
+    go.CloseReadEnd();
+    ASSERT_TRUE(ready.Wait()) << "the first station did not start";
+    go.Signal();
+
+    SingleCopyOptions options;
+    options.close_timeout = Millis(kGuardMs);
+    options.bind_retry_for = Millis(300);
+    options.report = [](std::string_view) {};
+    const SingleCopyResult result = ListenAsOnlyCopy(path, {}, options);
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+
+    EXPECT_EQ(result.listen.status, ListenStatus::Failed);
+    EXPECT_THAT(result.listen.error, HasSubstr("still holds " + path));
+    EXPECT_EQ(result.listen.socket, nullptr);
+    EXPECT_TRUE(result.closed_running_copy);
+    EXPECT_TRUE(result.running_copy_stays);
 }
 
 }  // namespace

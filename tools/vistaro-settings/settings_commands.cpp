@@ -20,10 +20,10 @@
 #include "platform/posix/hive_file_registry.h"
 #include "platform/posix/pictures_folder.h"
 #include "platform/registry_support.h"
+#include "settings/hive_registry.h"
 #include "settings/password_hash.h"
 #include "settings/registry_hive.h"
 #include "settings/settings_store.h"
-#include "testing/memory_registry.h"
 
 namespace vistaro::tool {
 
@@ -103,21 +103,6 @@ std::optional<std::string_view> PortPath(std::string_view full) {
         return std::nullopt;
     }
     return full.substr(root + 1);
-}
-
-// A registry holding a copy of the hive's keys under the current user: the settings load may
-// write its defaults back into it without touching the file.
-MemoryRegistry CopyOf(const Hive& hive) {
-    MemoryRegistry copy;
-    for (const HiveKey& key : hive.Keys()) {
-        const std::optional<std::string_view> path = PortPath(key.Path());
-        if (!path) continue;
-        copy.PutKey(*path);
-        for (const HiveValue* value : key.Values()) {
-            copy.Put(*path, value->name, value->type, value->data);
-        }
-    }
-    return copy;
 }
 
 // Control characters would break the one line per value; everything else is shown as it is.
@@ -350,7 +335,8 @@ int Show(const std::string& hive, std::uint8_t cameraType) {
     int status = kExitOk;
     std::optional<Hive> contents = ReadHiveReadOnly(hive, status);
     if (!contents) return status;
-    MemoryRegistry copy = CopyOf(*contents);
+    // A copy in memory: the load may write its defaults back without touching the file.
+    HiveRegistry copy(std::move(*contents));
     SettingsRecord record;
     // No window, so no screen: only the lower bounds of "Top" and "Left" apply.
     const SettingsLoadReport report =

@@ -276,6 +276,7 @@ std::optional<std::string> QtToolkit::FileSaveDialog(Dialog* owner,
 }
 
 void QtToolkit::ExitProcess(int code) {
+    if (beforeExit_) beforeExit_();
     std::fflush(nullptr);
     std::_Exit(code);
 }

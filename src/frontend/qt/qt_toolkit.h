@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <map>
 
 #include "platform/toolkit.h"
@@ -24,6 +25,9 @@ public:
     // Nobody is at the station: every message box is written to standard error as one line
     // "caption: text" and answered with its default button.
     void SetUnattended(bool unattended) { unattended_ = unattended; }
+    // Runs just before ExitProcess ends the process, which unwinds nothing (the log's last
+    // lines).
+    void SetBeforeExit(std::function<void()> last) { beforeExit_ = std::move(last); }
 
     // The widget that renders `dialog`; registered by the widget itself.
     void Attach(Dialog& dialog, DialogWidget* widget);
@@ -58,6 +62,7 @@ public:
 
 private:
     bool unattended_ = false;
+    std::function<void()> beforeExit_;
     std::map<std::pair<const Dialog*, int>, QTimer*> timers_;
     std::map<const Dialog*, QPointer<DialogWidget>> widgets_;
     // The modeless windows this toolkit created; it deletes them.

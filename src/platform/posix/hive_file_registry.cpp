@@ -193,6 +193,8 @@ HiveFileRegistry::~HiveFileRegistry() {
 }
 
 void HiveFileRegistry::Report(const std::string& message) const {
+    if (options_.log != nullptr)
+        LogIf(*options_.log, LogLevel::Warning, "settings hive", [&] { return message; });
     if (options_.error_sink) {
         options_.error_sink(message);
     } else {

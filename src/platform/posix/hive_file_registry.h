@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/log.h"
 #include "platform/registry.h"
 #include "settings/registry_hive.h"
 
@@ -46,6 +47,9 @@ std::string DefaultHivePath();
 struct HiveFileOptions {
     // Where faults of the file go; by default standard error, prefixed "vistaro: ".
     RegistryErrorSink error_sink;
+    // The diagnostic log, which receives each fault as a warning ("settings hive") as well as
+    // the sink above; none by default. It must outlive the registry, whose destruction saves.
+    Log* log = nullptr;
     // Called during a save once the temporary file is written and synced, before it is renamed
     // over the hive. Tests stop or kill the process here to play a crash in mid-save.
     std::function<void(const std::string& temporary_path)> before_rename;

@@ -62,6 +62,7 @@ SingleCopyResult ListenAsOnlyCopy(const std::string& path, const std::function<v
         case CloseStatus::TimedOut:
         case CloseStatus::Failed:
             result.listen = {ListenStatus::Failed, closed.error, nullptr};
+            result.running_copy_stays = true;
             return result;
     }
 
@@ -75,6 +76,7 @@ SingleCopyResult ListenAsOnlyCopy(const std::string& path, const std::function<v
         std::this_thread::sleep_for(options.bind_retry_interval);
     }
     result.listen.status = ListenStatus::Failed;
+    result.running_copy_stays = true;
     result.listen.error =
         "the closed station still holds " + path + " after " + Seconds(options.bind_retry_for);
     return result;

@@ -50,12 +50,16 @@ CloseResult CloseRunningStation(const std::string& path, const SingleCopyOptions
 struct SingleCopyResult {
     ListenResult listen;
     bool closed_running_copy = false;  // a running station was closed (after_close was called)
+    // A station runs on the path and would not close (or could not be asked, or still holds
+    // the path after its close): this copy must not start. Otherwise a Failed listen leaves
+    // the camera free, and the caller may go on without host messages.
+    bool running_copy_stays = false;
 };
 
 // The station's start on `path`: listens; when a live station holds the path, closes it, calls
 // `after_close` (where the caller writes the restart flag) and listens once the old one has
-// gone. A running copy that does not close in time is left running and the result is Failed:
-// two stations must never drive one camera.
+// gone. A running copy that does not close in time is left running and the result is Failed
+// with running_copy_stays: two stations must never drive one camera.
 SingleCopyResult ListenAsOnlyCopy(const std::string& path, const std::function<void()>& after_close,
                                   SingleCopyOptions options = {});
 

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Checks the layering that the compiler cannot see:
+#  - the portable core includes no Qt and no operating-system header: its angle-bracket
+#    includes are the C++ standard library, SIMD intrinsics, libjpeg and libsodium;
+#  - the station's header (ui/kelda_dlg.h) is included only by the station library's own
+#    files, the application layer that creates the station, and tests and benchmarks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+status=0
+
+core_dirs=(src/camera src/head src/ui src/imaging src/settings src/resources src/pages
+           src/sim src/testing)
+mapfile -t core < <(git ls-files "${core_dirs[@]}" 'src/platform/*.h' 'src/platform/*.cpp' |
+                    grep -E '\.(h|cpp)$' | grep -v '^src/platform/.*/')
+allowed='^(([a-z_]+)|([a-z0-9]*intrin\.h)|jpeglib\.h|jerror\.h|sodium\.h)$'
+for f in "${core[@]}"; do
+  while IFS= read -r header; do
+    if ! [[ "$header" =~ $allowed ]]; then
+      echo "check-includes: $f includes <$header>, which the portable core may not" >&2
+      status=1
+    fi
+  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]+)>.*/\1/p' "$f")
+done
+
+# The station library's sources, as src/CMakeLists.txt names them, and their headers.
+mapfile -t station < <(awk '/^add_library\(vistaro_station /{on=1; next} on{print} on&&/\)/{exit}' \
+                         src/CMakeLists.txt | tr -d ')' | awk '{for(i=1;i<=NF;i++) print $i}' |
+                       grep -v '^vistaro_' | grep -v '^STATIC$')
+own=()
+for s in "${station[@]}"; do own+=("src/$s" "src/${s%.cpp}.h"); done
+while IFS= read -r f; do
+  case "$f" in
+    src/app/* | tests/* | bench/*) continue ;;
+  esac
+  found=0
+  for o in "${own[@]}"; do [ "$o" = "$f" ] && found=1 && break; done
+  if [ "$found" -eq 0 ]; then
+    echo "check-includes: $f includes ui/kelda_dlg.h but is not part of the station library" >&2
+    status=1
+  fi
+done < <(git grep -l '#include "ui/kelda_dlg.h"' -- src tools fuzz)
+
+[ "$status" -eq 0 ] && echo "check-includes: ${#core[@]} core files, station header in place"
+exit "$status"

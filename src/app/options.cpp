@@ -1,0 +1,226 @@
+#include "app/options.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vistaro::app {
+namespace {
+
+constexpr std::string_view kLogVariable = "VISTARO_LOG";
+
+// A value the option refuses, as the problem to report; empty when the value is good.
+using Check = std::string (*)(const std::string& value);
+
+struct OptionSpec {
+    std::string_view name;
+    std::string_view value;        // the value's placeholder in --help; empty for a flag
+    std::string Options::*member;  // where the value goes; null for --help
+    std::string_view help;         // lines of --help, separated by '\n'
+    Check check = nullptr;
+    bool faultList = false;  // --help lists the simulator's faults after this option
+};
+
+std::string CheckDevice(const std::string& device) {
+    if (device == "sim") return {};
+    return "unknown device '" + device + "' (known: sim)";
+}
+
+std::string CheckMount(const std::string& mount) {
+    if (mount == "side" || mount == "upright") return {};
+    return "--sim-mount: '" + mount + "' is neither side nor upright";
+}
+
+std::string CheckCaptureTo(const std::string& file) {
+    if (CaptureTypeOf(file) != 0) return {};
+    return "--capture-to: '" + file +
+           "' must end in .jpg, .jpeg or .bmp (the format follows the name)";
+}
+
+// clang-format off
+constexpr std::array<OptionSpec, 12> kOptions{{
+    {"--device", "sim", &Options::device,
+     "the capture device to use (sim: the simulated camera; the default)", CheckDevice},
+    {"--sim-model", "N", &Options::simModel,
+     "the model code the simulated head answers (64 full head, 62 the\n"
+     "full head of camera type 1, 0 none)"},
+    {"--sim-scene", "FILE", &Options::simScene,
+     "a JPEG or PPM picture for the simulated camera to look at"},
+    {"--sim-faults", "LIST", &Options::simFaults,
+     "faults of the simulated camera, name[=N] separated by commas:", nullptr, true},
+    {"--sim-mount", "side|upright", &Options::simMount,
+     "how the simulated camera is mounted: on its side (the\n"
+     "default, for the default rotation 1) or upright (rotation 0)", CheckMount},
+    {"--sim-log", "FILE", &Options::simLog,
+     "write every device request to FILE, one per line:\n"
+     "TIME OP REGISTER VALUE LENGTH"},
+    {"--registry", "FILE", &Options::registry,
+     "the settings hive (default: $VISTARO_REGISTRY, else\n"
+     "$XDG_CONFIG_HOME/vistaro/registry.reg)"},
+    {"--log", "FILE", &Options::log,
+     "the diagnostic log: every event appended to FILE, one line each\n"
+     "(default: $VISTARO_LOG; without either, only warnings and errors,\n"
+     "on standard error)"},
+    {"--screenshot", "FILE", &Options::screenshot,
+     "once the first live frame is shown, save the window as PNG"},
+    {"--capture-to", "FILE", &Options::captureTo,
+     "take one picture with the saved settings' flash choice, write it\n"
+     "to FILE (.jpg/.jpeg: JPEG, .bmp: BMP), close and exit; needs no\n"
+     "display. Message boxes go to standard error.", CheckCaptureTo},
+    {"--help", "", nullptr, "show this help"},
+    {"-h", "", nullptr, ""},  // --help's short form, not listed
+}};
+// clang-format on
+
+constexpr bool NamesAreUnique() {
+    for (std::size_t i = 0; i < kOptions.size(); ++i)
+        for (std::size_t j = i + 1; j < kOptions.size(); ++j)
+            if (kOptions[i].name == kOptions[j].name) return false;
+    return true;
+}
+static_assert(NamesAreUnique());
+
+// Only --help and its short form are flags.
+constexpr bool FlagsAreHelp() {
+    for (const OptionSpec& spec : kOptions)
+        if ((spec.member == nullptr) != spec.value.empty()) return false;
+    return true;
+}
+static_assert(FlagsAreHelp());
+
+// The help column: option and value in the first 24 columns, the explanation after.
+constexpr std::size_t kHelpColumn = 24;
+
+std::string Indented(std::string_view text, std::string_view indent) {
+    std::string out;
+    bool lineStart = true;
+    for (const char c : text) {
+        if (lineStart) out += indent;
+        out += c;
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+int CaptureTypeOf(std::string_view file) {
+    const auto endsWith = [file](std::string_view suffix) {
+        if (file.size() < suffix.size()) return false;
+        for (std::size_t i = 0; i < suffix.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(file[file.size() - suffix.size() + i])) !=
+                suffix[i])
+                return false;
+        return true;
+    };
+    if (endsWith(".jpg") || endsWith(".jpeg")) return 1;
+    if (endsWith(".bmp")) return 2;
+    return 0;
+}
+
+ParseResult ParseOptions(std::span<const std::string> args, const EnvironmentLookup& environment,
+                         std::span<const std::string_view> frontEndOptions) {
+    Options options;
+    std::optional<std::string> logOption;
+    const auto refuse = [](std::string problem) { return ParseResult{std::nullopt, problem}; };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const std::size_t eq = arg.find('=');
+        const std::string_view name = arg.substr(0, eq);
+
+        bool frontEnds = false;
+        for (const std::string_view option : frontEndOptions)
+            frontEnds = frontEnds || name == option;
+        if (frontEnds) {
+            if (eq == std::string_view::npos) ++i;  // its value follows
+            continue;
+        }
+
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& candidate : kOptions)
+            if (candidate.name == name) spec = &candidate;
+        if (spec == nullptr) return refuse("unknown option '" + std::string(arg) + "'");
+
+        if (spec->member == nullptr) {
+            if (eq != std::string_view::npos) return refuse(std::string(name) + " takes no value");
+            // As soon as it comes: what follows may be what the reader wants explained.
+            options.help = true;
+            return {std::move(options), {}};
+        }
+        std::string value;
+        if (eq != std::string_view::npos) {
+            value = arg.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return refuse(std::string(name) + " needs a value");
+        }
+        if (spec->check != nullptr) {
+            std::string problem = spec->check(value);
+            if (!problem.empty()) return refuse(std::move(problem));
+        }
+        if (spec->member == &Options::log) logOption = value;
+        options.*(spec->member) = std::move(value);
+    }
+    std::string error;
+    if (!options.faults.Merge(options.simFaults, error)) return refuse("--sim-faults: " + error);
+    if (!options.simModel.empty() &&
+        !options.faults.Merge(*sim::FaultPlan::ShortForm("--sim-model", options.simModel), error))
+        return refuse("--sim-model: " + error);
+
+    // The option wins over the environment, also when it is empty: `--log ''` runs without a
+    // log file whatever the environment says.
+    if (logOption) {
+        options.logSource = "--log";
+    } else {
+        options.log = environment ? environment(kLogVariable) : std::string();
+        options.logSource = kLogVariable;
+    }
+    return {std::move(options), {}};
+}
+
+std::string HelpText() {
+    std::string text =
+        "Usage: vistaro [OPTION]...\n"
+        "The capture station of an ID-photo camera.\n\n";
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.help.empty()) continue;
+        std::string head = "  " + std::string(spec.name);
+        if (!spec.value.empty()) head += " " + std::string(spec.value);
+        head.resize(std::max(head.size() + 2, kHelpColumn), ' ');
+        const std::string help = Indented(spec.help, std::string(kHelpColumn, ' '));
+        text += head + help.substr(kHelpColumn) + "\n";
+        if (spec.faultList) text += Indented(sim::FaultPlan::Help(), "    ");
+    }
+    text += "\n" + ExitStatusHelp() + "\n";
+    return text;
+}
+
+ExitStatus ReportUsageProblem(std::string_view problem) {
+    std::fprintf(stderr, "vistaro: %.*s\nTry 'vistaro --help'.\n", static_cast<int>(problem.size()),
+                 problem.data());
+    return ExitStatus::Usage;
+}
+
+std::variant<Options, ExitStatus> ReadCommandLine(
+    int argc, const char* const* argv, std::span<const std::string_view> frontEndOptions) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const ParseResult parsed = ParseOptions(
+        args,
+        [](std::string_view name) {
+            const char* value = std::getenv(std::string(name).c_str());
+            return std::string(value != nullptr ? value : "");
+        },
+        frontEndOptions);
+    if (!parsed.options) return ReportUsageProblem(parsed.problem);
+    if (parsed.options->help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return ExitStatus::Done;
+    }
+    return *parsed.options;
+}
+
+}  // namespace vistaro::app

@@ -1,0 +1,80 @@
+// The station program as every front end runs it: the ports wired to the station (the device
+// with its options, the settings hive, the clock, the host socket and single copy, the pictures
+// folder, the diagnostic log), the one-picture mode, and the exit status.
+//
+// A front end gives what only it has through FrontEnd: its toolkit adapter, a window for the
+// main dialog, and its event loop. The Qt program is QApplication, QtToolkit, DialogWidget and
+// a socket notifier around this; a Win32 program is to be the same with its own four.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <variant>
+
+#include "app/exit_status.h"
+#include "app/options.h"
+#include "platform/clock.h"
+
+namespace vistaro {
+class CDisplayWindow;
+class Dialog;
+class Toolkit;
+}  // namespace vistaro
+
+namespace vistaro::app {
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // The toolkit adapter the station runs on.
+    virtual Toolkit& toolkit() = 0;
+
+    // The station's main dialog exists: build its window, with the live picture that `display`
+    // paints, and a system-menu item `aboutText` that runs `about`. The window shows itself
+    // when the start-up lays it out.
+    virtual void Present(Dialog& main, const CDisplayWindow& display, std::string_view aboutText,
+                         std::function<void()> about) = 0;
+
+    // Calls `readable` from the event loop, modal loops included, whenever `fd` can be read.
+    virtual void WatchReadable(int fd, std::function<void()> readable) = 0;
+    // Calls `task` once from the event loop, as soon as it runs.
+    virtual void Post(std::function<void()> task) = 0;
+    // Calls `tick` from the event loop every `period` until it returns false; never again while
+    // a call runs (a capture inside it may run a modal loop).
+    virtual void Every(Millis period, std::function<bool()> tick) = 0;
+    // The toolkit's ExitProcess ends the process at once, without unwinding: `last` runs first.
+    virtual void BeforeExitProcess(std::function<void()> last) = 0;
+
+    // Runs the event loop until the main dialog has ended; the loop's result.
+    virtual int RunEventLoop() = 0;
+
+    // The station is about to go: drop its window and everything handed over since Present.
+    virtual void Withdraw() = 0;
+};
+
+class Station {
+public:
+    // Everything that needs no front end: the log, the simulated device and its scene, the
+    // link, the hive, and single copy (closing a running station). A status and the reason on
+    // standard error when the run ends here: a log file or scene that cannot be opened (Usage),
+    // a running station that would not close (RunningStays).
+    static std::variant<std::unique_ptr<Station>, ExitStatus> Prepare(const Options& options);
+
+    ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    // Runs the station on `frontEnd` until it closes (in the one-picture mode: after the
+    // picture). The process's exit status.
+    int Run(FrontEnd& frontEnd);
+
+private:
+    struct Parts;
+    explicit Station(std::unique_ptr<Parts> parts);
+
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace vistaro::app

@@ -1,0 +1,94 @@
+// The diagnostic log on POSIX: warnings and errors on standard error, and, when a log file is
+// given, every event in that file.
+//
+//   file:            2026-03-01 14:05:09.042 warning CamReadRegister: register 16: status 1
+//   standard error:  vistaro: warning: CamReadRegister: register 16: status 1
+//
+// A device that fails every request must not flood either: an event that repeats the one just
+// written (same level, operation and text) is counted, not written, and the count comes out as
+// one line "previous line repeated N times" (at the time of the last repeat) before the next
+// different line, at Flush and when the log goes. Control characters in an event are written
+// escaped, so an event is always one line.
+//
+// Each line is written with one write() and nothing is buffered, so a line is on disk (as far
+// as the system is concerned) when Write returns, and lines of two processes appending to one
+// file do not interleave within a line.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/log.h"
+#include "platform/posix/station_socket.h"
+
+namespace vistaro {
+
+// A moment in local time, to the millisecond.
+struct WallTime {
+    int year = 1970;
+    int month = 1;  // 1..12
+    int day = 1;    // 1..31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// The system's time now, in the local time zone.
+WallTime LocalWallTime();
+
+class PosixLog final : public Log {
+public:
+    struct Options {
+        std::function<WallTime()> now = LocalWallTime;
+        int errorFd = 2;  // where warnings and errors go; not closed by the log
+    };
+
+    PosixLog() : PosixLog(Options{}) {}
+    explicit PosixLog(Options options);
+    ~PosixLog() override;
+    PosixLog(const PosixLog&) = delete;
+    PosixLog& operator=(const PosixLog&) = delete;
+
+    // From now on every level also goes to `path`, opened for appending and created (mode
+    // 0644: the log holds no secrets) when absent. False, with the reason in `error`, when it
+    // cannot be opened; the log then goes on as before.
+    [[nodiscard]] bool OpenFile(const std::string& path, std::string& error);
+
+    // Writes the repeat counts still held back (before the process ends at once).
+    void Flush();
+
+    bool Enabled(LogLevel level) const override;
+    void Write(LogLevel level, std::string_view operation, std::string_view text) override;
+
+private:
+    // One place lines go, with the last line it wrote and how often that has repeated since.
+    struct Channel {
+        int fd = -1;
+        LogLevel least = LogLevel::Warning;
+        bool stamped = false;  // a file line starts with the time; a standard-error line with
+                               // the program's name
+        LogLevel lastLevel = LogLevel::Debug;
+        std::string lastOperation;
+        std::string lastText;
+        bool hasLast = false;
+        unsigned long repeats = 0;
+        WallTime lastRepeat;
+    };
+
+    void Put(Channel& channel, LogLevel level, std::string_view operation, std::string_view text,
+             const WallTime& time);
+    void FlushRepeats(Channel& channel);
+    static void WriteLine(const Channel& channel, LogLevel level, std::string_view operation,
+                          std::string_view text, const WallTime& time);
+
+    Options options_;
+    mutable std::mutex mutex_;
+    OwnedFd file_;
+    Channel error_;
+    Channel fileChannel_;
+};
+
+}  // namespace vistaro

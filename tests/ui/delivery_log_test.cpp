@@ -1,0 +1,131 @@
+// What a failed delivery leaves in the diagnostic log: an error naming the file and the system's
+// reason, or the clipboard's refusal, while the operator's messages stay as short as ever.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "resources/main_dialog.h"
+#include "support/ordinary_user.h"
+#include "support/station_harness.h"
+#include "support/temp_dir.h"
+
+namespace vistaro {
+namespace {
+
+namespace fs = std::filesystem;
+using test::StationHarness;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+
+class DeliveryLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.path().empty());
+        folder = dir.path() + "/";
+    }
+    int Deliver(int captureType, const std::string& fileName) {
+        h.dlg.m_CaptureType = captureType;
+        h.dlg.m_SaveFileType = 0;
+        h.dlg.m_JPGFileName = fileName;
+        h.dlg.m_StillDib.Create(48, 32, 3782, 3782);
+        EXPECT_GE(ImgConvertFromDib(h.dlg.m_Picture, h.dlg.m_StillDib), 1);
+        return h.dlg.DeliverPicture();
+    }
+
+    StationHarness h;
+    test::TempDir dir{"vistaro-delivery-log"};
+    std::string folder;
+};
+
+// The temporary file beside the target: ".NAME.xxxxxx".
+std::string Temporary(const std::string& folder, const std::string& name) {
+    return folder + "\\." + name + "\\.[a-z0-9]{6}";
+}
+
+TEST_F(DeliveryLog, AFailedSaveIsAnErrorWithThePathAndTheReason) {
+    fs::create_directory(folder + "Taken.JPG");
+    struct Case {
+        int captureType;
+        std::string fixed;    // under the folder
+        std::string pattern;  // the error line, a regular expression with the folder quoted
+        const char* message;
+    };
+    const std::string f = folder;  // no regular-expression characters in a mkdtemp folder
+    const Case cases[] = {
+        {1, "missing/Vistaro.JPG",
+         "picture save: JPG file " + f + "missing/Vistaro\\.JPG: cannot create " +
+             Temporary(f + "missing/", "Vistaro\\.JPG") + ": No such file or directory",
+         "Error in JPG file save"},
+        // The BMP sibling of the fixed name is what failed, and what the line names.
+        {2, "missing/Vistaro.JPG",
+         "picture save: BMP file " + f + "missing/Vistaro\\.BMP: cannot create " +
+             Temporary(f + "missing/", "Vistaro\\.BMP") + ": No such file or directory",
+         "Error in BMP file save"},
+        // A folder holds the name: the picture is written, then cannot take its place.
+        {1, "Taken.JPG",
+         "picture save: JPG file " + f + "Taken\\.JPG: cannot rename " +
+             Temporary(f, "Taken\\.JPG") + " to " + f + "Taken\\.JPG: Is a directory",
+         "Error in JPG file save"},
+    };
+    for (const Case& c : cases) {
+        h.log.Clear();
+        EXPECT_LT(Deliver(c.captureType, folder + c.fixed), 1) << c.fixed;
+        const std::vector<std::string> errors = h.log.At(LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u) << h.log.Dump();
+        EXPECT_THAT(errors[0], MatchesRegex(c.pattern));
+        EXPECT_EQ(h.MessageTexts().back(), c.message);
+    }
+    EXPECT_THAT(h.log.At(LogLevel::Warning), IsEmpty());
+}
+
+TEST_F(DeliveryLog, AnUnwritableFolderIsAPermissionError) {
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string pattern = "picture save: JPG file " + folder +
+                                "Vistaro\\.JPG: cannot create " +
+                                Temporary(folder, "Vistaro\\.JPG") + ": Permission denied";
+    // Under root the check runs in a child as an ordinary user; what it logs stays there.
+    EXPECT_TRUE(test::AsOrdinaryUser([&] {
+        return Deliver(1, folder + "Vistaro.JPG") < 1 && h.log.At(LogLevel::Error).size() == 1 &&
+               ::testing::Matches(MatchesRegex(pattern))(h.log.At(LogLevel::Error)[0]) &&
+               h.MessageTexts() == std::vector<std::string>{"Error in JPG file save"};
+    }));
+    fs::permissions(dir.path(), fs::perms::owner_all);
+}
+
+TEST_F(DeliveryLog, AClipboardThatRefusesThePictureIsAnError) {
+    h.toolkit.SetClipboardFails(true);
+    EXPECT_LT(Deliver(0, ""), 1);
+    EXPECT_THAT(
+        h.log.At(LogLevel::Error),
+        ElementsAre("clipboard copy: 48x32 picture: the clipboard did not take the picture"));
+    EXPECT_THAT(h.MessageTexts(), ElementsAre("The picture could not be put on the clipboard."));
+
+    // A delivery that works leaves nothing.
+    h.log.Clear();
+    h.toolkit.SetClipboardFails(false);
+    EXPECT_GE(Deliver(0, ""), 1);
+    EXPECT_GE(Deliver(1, folder + "ok.JPG"), 1);
+    EXPECT_THAT(h.log.Lines(), IsEmpty());
+}
+
+TEST(CaptureLog, ACaptureWithoutAFrameIsAnError) {
+    StationHarness faulty(StationHarness::WithPlan("readfail"));
+    ASSERT_TRUE(faulty.dlg.OnInitDialog());
+    faulty.RunFor(Millis(100));
+    faulty.dlg.m_FlashCapture = 0;
+    faulty.dlg.m_PreviewCapture = 0;
+    faulty.dlg.UpdateData(false);
+    faulty.log.Clear();
+    faulty.Click(IDC_CAPTURE);
+    EXPECT_THAT(faulty.MessageTexts(), ElementsAre("No picture was received from the camera."));
+    EXPECT_THAT(faulty.log.At(LogLevel::Error),
+                ElementsAre("capture: no picture from the camera: CamGrabFrame answered 1 with 0 "
+                            "bytes"));
+}
+
+}  // namespace
+}  // namespace vistaro
