@@ -76,6 +76,8 @@ public:
     void SetButtonImages();
     void LayoutWindow();
     void SetRotation(int mode);
+    // The station's time, for the settings pages' waits between head and layout steps.
+    Clock& StationClock() const { return clock_; }
     void ShowCaptureControls(bool normal);
     void ShowConfirmButtons();
     void OnPreviewChoice();
