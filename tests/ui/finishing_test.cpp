@@ -239,3 +239,41 @@ TEST_F(ColorCorrection, WithoutACopyNothingHappens) {
 
 }  // namespace
 }  // namespace vistaro
+
+namespace vistaro {
+namespace {
+// The live picture of a turned camera is cut from the frame's rows with the margin
+// (480 − width) / 2; the still is turned first and then cut with the same margin along its
+// width, which runs the other way through the frame. With an odd difference the two halves
+// differ by one, so the preview shows the still's picture one column to the side: the still
+// holds one column at its left that the preview does not, and the preview one at its right.
+TEST(StillAndPreview, AnOddWidthMarginLeavesTheTurnedPreviewOneColumnBesideTheStill) {
+    for (const StillCase c : {StillCase{0, 1, 475, 635}, StillCase{1, 1, 467, 623}}) {
+        StationHarness h;
+        CKeldaDlg& dlg = h.dlg;
+        dlg.m_CameraType = c.cameraType;
+        dlg.m_RotationAngle = c.rotation;
+        dlg.m_CropWidth = c.cropWidth;
+        dlg.m_CropHeight = c.cropHeight;
+        dlg.m_Sharpness = -1;
+        dlg.m_FlashCapture = 0;
+        dlg.LayoutWindow();
+        ASSERT_TRUE(dlg.m_Display.BuildDisplayBitmap(c.cameraType));
+        FillWithPlaces(dlg.m_Display.m_Dib);
+        PaintedImage preview;
+        dlg.m_Display.Paint(preview);
+        dlg.m_StillDib = dlg.m_Display.m_Dib;
+        ASSERT_GE(ImgConvertFromDib(dlg.m_Picture, dlg.m_StillDib), 1);
+        dlg.FinishPicture();
+        // The preview's column x is the still's column x + 1.
+        int wrong = 0;
+        for (int y = 0; y < c.cropHeight; ++y)
+            for (int x = 0; x + 1 < c.cropWidth; ++x)
+                if (AsPainted(ImgGetPixel(dlg.m_Picture, y, x + 1)) !=
+                    preview.pixels[static_cast<std::size_t>(y) * c.cropWidth + x])
+                    ++wrong;
+        EXPECT_EQ(wrong, 0) << c.cropWidth << " x " << c.cropHeight;
+    }
+}
+}  // namespace
+}  // namespace vistaro
