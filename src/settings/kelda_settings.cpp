@@ -24,7 +24,9 @@ void CKeldaDlg::LoadSettings() {
         }
     };
     hooks.afterRotationAngle = [this] { UpdateData(false); };
-    static_cast<void>(LoadSettingsRecord(registry_, m_CameraType, picturesFolder_, *this, hooks));
+    const SettingsLoadReport report =
+        LoadSettingsRecord(registry_, m_CameraType, picturesFolder_, *this, hooks);
+    passwordInRegistry_ = report.passwordInRegistry;
 }
 
 void CKeldaDlg::SaveSettings() {
@@ -34,7 +36,11 @@ void CKeldaDlg::SaveSettings() {
     m_Top = frame.y;
     m_Left = frame.x;
     // A save that fails is not the operator's problem: the station runs on, as it always has.
-    static_cast<void>(SaveSettingsRecord(registry_, m_CameraType, *this));
+    // The password goes out only when the station changed it (a clear one hashed at load), so
+    // that one set with vistaro-settings meanwhile stays; the running station keeps the one it
+    // loaded until its next start.
+    if (SaveSettingsRecord(registry_, m_CameraType, *this, passwordInRegistry_) == RegStatus::Ok)
+        passwordInRegistry_ = m_PassWord;
 }
 
 }  // namespace vistaro
