@@ -122,4 +122,10 @@ void CPropPageCrop::OnRotation90() {
     UpdateData(false);
 }
 
+std::unique_ptr<PropertyPage> MakeCropPage(CKeldaDlg& mainDlg) {
+    auto page = std::make_unique<CPropPageCrop>(mainDlg.toolkit());
+    page->SetMainDialog(&mainDlg);
+    return page;
+}
+
 }  // namespace vistaro

@@ -3,6 +3,7 @@
 // settings at once and the window lays itself out for the new size.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ui/property_sheet.h"
@@ -37,5 +38,8 @@ public:
 protected:
     void DoDataExchange(DataExchange& exchange) override;
 };
+
+// The page for the Adjust sheet, its main dialog set.
+std::unique_ptr<PropertyPage> MakeCropPage(CKeldaDlg& mainDlg);
 
 }  // namespace vistaro

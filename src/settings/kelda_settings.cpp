@@ -26,8 +26,9 @@ void CKeldaDlg::LoadSettings() {
         }
     };
     hooks.afterRotationAngle = [this] { UpdateData(false); };
-    static_cast<void>(
-        LoadSettingsRecord(registry_, m_CameraType, picturesFolder_, *this, hooks, log_));
+    const SettingsLoadReport report =
+        LoadSettingsRecord(registry_, m_CameraType, picturesFolder_, *this, hooks, log_);
+    passwordInRegistry_ = report.passwordInRegistry;
 }
 
 void CKeldaDlg::SaveSettings() {
@@ -37,13 +38,19 @@ void CKeldaDlg::SaveSettings() {
     m_Top = frame.y;
     m_Left = frame.x;
     // A save that fails is not the operator's problem: the station runs on, as it always has,
-    // and the log keeps the failure for whoever services the station.
-    const RegStatus saved = SaveSettingsRecord(registry_, m_CameraType, *this);
-    if (saved != RegStatus::Ok)
+    // and the log keeps the failure for whoever services the station. The password goes out
+    // only when the station changed it (a clear one hashed at load), so that one set with
+    // vistaro-settings meanwhile stays; the running station keeps the one it loaded until its
+    // next start.
+    const RegStatus saved = SaveSettingsRecord(registry_, m_CameraType, *this, passwordInRegistry_);
+    if (saved == RegStatus::Ok) {
+        passwordInRegistry_ = m_PassWord;
+    } else {
         LogIf(log_, LogLevel::Warning, "settings save", [&] {
             return "the settings under " + std::string(SettingsKeyPath(m_CameraType)) +
                    " were not all saved: " + ToString(saved);
         });
+    }
 }
 
 }  // namespace vistaro

@@ -42,14 +42,23 @@ bool VerifyPassword(std::string_view hash, std::string_view typed) {
     return crypto_pwhash_str_verify(terminated.c_str(), typed.data(), typed.size()) == 0;
 }
 
+bool PasswordMatches(std::string_view stored, std::string_view typed) {
+    if (IsNoPassword(stored)) return true;
+    if (IsPasswordHash(stored)) return VerifyPassword(stored, typed);
+    // Only when the hash could not be made at load: the stored text is still the password.
+    return SodiumReady() && stored.size() == typed.size() &&
+           sodium_memcmp(stored.data(), typed.data(), typed.size()) == 0;
+}
+
+void WipeSecret(std::string& text) {
+    if (!text.empty()) sodium_memzero(text.data(), text.size());
+    text.clear();
+}
+
 bool SettingsRecord::HasPassword() const { return !IsNoPassword(m_PassWord); }
 
 bool SettingsRecord::CheckPassword(std::string_view typed) const {
-    if (!HasPassword()) return true;
-    if (IsPasswordHash(m_PassWord)) return VerifyPassword(m_PassWord, typed);
-    // Only when the hash could not be made at load: the stored text is still the password.
-    return m_PassWord.size() == typed.size() &&
-           sodium_memcmp(m_PassWord.data(), typed.data(), typed.size()) == 0;
+    return PasswordMatches(m_PassWord, typed);
 }
 
 bool SettingsRecord::SetPassword(std::string_view password) {

@@ -26,4 +26,13 @@ std::optional<std::string> HashPassword(std::string_view password);
 // True when `typed` is the password whose hash is `hash`.
 bool VerifyPassword(std::string_view hash, std::string_view typed);
 
+// True when `typed` opens what `stored` ("PassWord" as the settings hold it) guards: anything
+// when no password is set; otherwise the password of the hash, byte for byte and case-
+// sensitive. Should a clear password have stayed unhashed at load (no memory for the hash),
+// the stored text itself, compared in constant time.
+bool PasswordMatches(std::string_view stored, std::string_view typed);
+
+// Overwrites the text's bytes, then empties it: a typed password does not stay in memory.
+void WipeSecret(std::string& text);
+
 }  // namespace vistaro

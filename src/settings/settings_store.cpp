@@ -512,12 +512,14 @@ SettingsLoadReport LoadSettingsRecord(Registry& registry, std::uint8_t cameraTyp
         if (i == kRotationAngleIndex && hooks.afterRotationAngle) hooks.afterRotationAngle();
     }
     static_cast<void>(key.Close());
+    if (report.keyOpened) report.passwordInRegistry = record.m_PassWord;
     HashClearPassword(record, log);
     return report;
 }
 
 RegStatus SaveSettingsRecord(Registry& registry, std::uint8_t cameraType,
-                             const SettingsRecord& record) {
+                             const SettingsRecord& record,
+                             const std::optional<std::string>& passwordInRegistry) {
     const std::string_view path = SettingsKeyPath(cameraType);
     if (path.empty()) return RegStatus::InvalidArgument;
     ScopedRegKey key(registry, path);
@@ -531,6 +533,7 @@ RegStatus SaveSettingsRecord(Registry& registry, std::uint8_t cameraType,
                     if (member != &R::m_PassWord) {
                         return registry.SetString(key.get(), saved.name, record.*member);
                     }
+                    if (passwordInRegistry == record.m_PassWord) return RegStatus::Ok;
                     const std::optional<std::string> password = StoredPassword(record.*member);
                     // Rather leave the stored value alone than write a clear password.
                     if (!password) return RegStatus::IoError;

@@ -135,6 +135,9 @@ struct SettingsLoadReport {
     // or not UTF-8, a number whose data is not 4 bytes), so the member took its default and,
     // with the key open, the default was written back.
     std::bitset<kLoadedSettingCount> defaulted;
+    // What "PassWord" holds in the registry after the load: the text read, or the default the
+    // load wrote back; before a clear password is hashed. Nothing when the key did not open.
+    std::optional<std::string> passwordInRegistry;
 };
 
 // Reads the key of `cameraType` into `record`. `picturesFolder` replaces the original
@@ -153,8 +156,11 @@ SettingsLoadReport LoadSettingsRecord(Registry& registry, std::uint8_t cameraTyp
 // Writes the 47 saved values of `record` to the key of `cameraType` and closes it. Answers the
 // first failure (InvalidArgument for an unknown camera type); the station ignores it, as a
 // failed save is never the operator's problem, but the tool reports it. The password is only
-// ever written as "None", empty or a hash.
-[[nodiscard]] RegStatus SaveSettingsRecord(Registry& registry, std::uint8_t cameraType,
-                                           const SettingsRecord& record);
+// ever written as "None", empty or a hash, and not at all when it is `passwordInRegistry`
+// (what the load found): a password set in the registry meanwhile (vistaro-settings while a
+// station runs) is not overwritten with the one the station loaded.
+[[nodiscard]] RegStatus SaveSettingsRecord(
+    Registry& registry, std::uint8_t cameraType, const SettingsRecord& record,
+    const std::optional<std::string>& passwordInRegistry = std::nullopt);
 
 }  // namespace vistaro

@@ -1,5 +1,6 @@
 #include "ui/kelda_dlg.h"
 
+#include "pages/my_prop_sheet.h"
 #include "resources/main_dialog.h"
 
 namespace vistaro {
@@ -17,6 +18,9 @@ CKeldaDlg::CKeldaDlg(const StationPorts& ports)
       clock_(ports.clock),
       host_(ports.host),
       log_(ports.log != nullptr ? *ports.log : NullLog()) {
+    m_pAdjustSheet = std::make_unique<CMyPropSheet>("Adjust", ports.toolkit);
+    for (const AdjustPage& page : kAdjustPages)
+        if (page.make != nullptr) m_AdjustPageMakers.push_back(page.make);
     Bind(IDC_PREVIEW_NO, [this] { OnPreviewChoice(); });
     Bind(IDC_PREVIEW_YES, [this] { OnPreviewChoice(); });
     Bind(IDC_CAPTURE, [this] { OnCapture(); });
@@ -27,8 +31,9 @@ CKeldaDlg::CKeldaDlg(const StationPorts& ports)
         toolkit().Invalidate(*this, true);
         toolkit().UpdateWindow(*this);
     });
+    Bind(IDC_ADJUST, [this] { OnAdjust(); });
     // 1015, 1016, 1017 and 1054 are accepted from hosts and do nothing, like every other
-    // identifier without a handler; 1044 ("Adjust") has no sheet to open yet.
+    // identifier without a handler.
     BindHeadControls();
     if (host_ != nullptr)
         host_->SetHandler(
@@ -39,6 +44,8 @@ CKeldaDlg::CKeldaDlg(const StationPorts& ports)
 
 CKeldaDlg::~CKeldaDlg() {
     if (host_ != nullptr) host_->SetHandler({});
+    // An open sheet goes first: its pages' last steps may still read the main dialog.
+    m_pAdjustSheet.reset();
 }
 
 void CKeldaDlg::DoDataExchange(DataExchange& exchange) {

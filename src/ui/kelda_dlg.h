@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 
 #include "camera/camera_link.h"
 #include "imaging/imaging.h"
+#include "pages/adjust_pages.h"
 #include "platform/clock.h"
 #include "platform/host_channel.h"
 #include "platform/log.h"
@@ -20,6 +23,8 @@
 #include "ui/display_window.h"
 
 namespace vistaro {
+
+class CMyPropSheet;
 
 // What the station core is given from outside.
 struct StationPorts {
@@ -149,6 +154,23 @@ public:
     HostId m_HostWnd = kNoHost;     // the connection of the registered host application
     std::int64_t m_HostHandle = 0;  // the host's own handle, as it registered
 
+    // --- the settings pages: src/pages ---
+    // "&Adjust" (and a host's command 1044): the password gate when a password is set, then
+    // the "Adjust" sheet beside the main window, or the open sheet raised.
+    void OnAdjust();
+    // The sheet goes left of the main window, both at its top; when there is no room there,
+    // the main window moves right to make it.
+    void PlaceAdjustSheet();
+
+    // The sheet object lives as long as the main dialog, from its construction on (a host's
+    // "Adjust" may come while the start-up shows a message box); its window and pages only
+    // while it is open.
+    std::unique_ptr<CMyPropSheet> m_pAdjustSheet;
+    int m_PasswordOK = 0;  // 1 after OK with the right password in the password dialog
+    // The pages the sheet opens with, in the sheet's order: the station's own
+    // (kAdjustPages); tests may put others in their place.
+    std::vector<std::function<std::unique_ptr<PropertyPage>(CKeldaDlg&)>> m_AdjustPageMakers;
+
     // --- camera head: src/head ---
     // The head protocol: one camera-link call each; no caller looks at the link's status.
     void SendHeadCommand(std::uint16_t code);
@@ -233,6 +255,8 @@ protected:
     HostChannel* host_;
     Log& log_;  // the ports' log, or NullLog() when they gave none
     std::string picturesFolder_;
+    // "PassWord" as the registry holds it since the load or the last save; see SaveSettings.
+    std::optional<std::string> passwordInRegistry_;
 };
 
 }  // namespace vistaro

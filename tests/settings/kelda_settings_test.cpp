@@ -117,6 +117,41 @@ struct DistanceCase {
     int flashClass;
 };
 
+TEST_F(MainDialogSettings, ThePasswordIsWrittenOnlyWhenTheStationChangedIt) {
+    // What the administrator sets with vistaro-settings while the station runs.
+    SettingsRecord tool;
+    ASSERT_TRUE(tool.SetPassword("later"));
+    SettingsRecord first;
+    ASSERT_TRUE(first.SetPassword("first"));
+    struct Case {
+        std::optional<std::string> stored;  // nothing: missing
+        std::string opens;                  // what the running station takes
+    };
+    const Case cases[] = {
+        {first.m_PassWord, "first"},
+        {"secret", "secret"},  // clear, from an older station: hashed at load, written at save
+        {std::nullopt, ""},
+        {"None", ""},
+    };
+    for (const Case& c : cases) {
+        StationHarness station;
+        if (c.stored) station.registry.PutString(kKey0, "PassWord", *c.stored);
+        station.dlg.LoadSettings();
+        station.dlg.SaveSettings();  // the host hides the station, say
+        const std::optional<std::string> saved = station.registry.String(kKey0, "PassWord");
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_NE(*saved, "secret") << "never in the clear";
+
+        station.registry.PutString(kKey0, "PassWord", tool.m_PassWord);
+        station.dlg.SaveSettings();  // and closes
+        EXPECT_EQ(station.registry.String(kKey0, "PassWord"), tool.m_PassWord)
+            << c.stored.value_or("(missing)");
+        // The running station keeps what it loaded.
+        EXPECT_TRUE(station.dlg.CheckPassword(c.opens));
+        EXPECT_FALSE(station.dlg.HasPassword() && station.dlg.CheckPassword("later"));
+    }
+}
+
 TEST(SubjectDistance, TextAndClassPerLevel) {
     const DistanceCase cases[] = {
         {-1, std::nullopt, 0},     {0, std::nullopt, 0},   {1, "Under 1.2 Feet ", 1},

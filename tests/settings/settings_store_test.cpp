@@ -668,6 +668,43 @@ TEST(SettingsPassword, AClearPasswordIsHashedAtLoadAndWrittenAsTheHashAtSave) {
     EXPECT_EQ(registry.String(kKey0, "PassWord"), record.m_PassWord);
 }
 
+TEST(SettingsPassword, TheLoadSaysWhatTheRegistryHoldsAndTheSaveLeavesThatAlone) {
+    struct Case {
+        std::optional<std::string> stored;      // before the load; nothing: missing
+        std::optional<std::string> inRegistry;  // as the load reports it
+        bool keyOpens = true;
+    };
+    const Case cases[] = {
+        {"None", "None"},
+        {"", ""},
+        {"none", "none"},        // the clear text as read, before it is hashed
+        {std::nullopt, "None"},  // missing: the default the load wrote back
+        {"None", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        MemoryRegistry registry;
+        if (c.stored) registry.PutString(kKey0, "PassWord", *c.stored);
+        registry.FailCreateKey(!c.keyOpens);
+        SettingsRecord record;
+        const SettingsLoadReport report = Load(registry, 0, record);
+        EXPECT_EQ(report.passwordInRegistry, c.inRegistry) << c.stored.value_or("(missing)");
+        registry.FailCreateKey(false);
+        registry.ClearCalls();
+
+        ASSERT_EQ(SaveSettingsRecord(registry, 0, record, report.passwordInRegistry),
+                  RegStatus::Ok);
+        bool written = false;
+        for (const auto& call : registry.Calls())
+            written |= call.op == MemoryRegistry::Op::SetValue && call.name == "PassWord";
+        // Written only where the station's value is not the registry's: a hashed clear text,
+        // or a key that did not open at the load.
+        const bool changed =
+            !report.passwordInRegistry || *report.passwordInRegistry != record.m_PassWord;
+        EXPECT_EQ(written, changed) << c.stored.value_or("(missing)");
+        EXPECT_EQ(registry.String(kKey0, "PassWord"), record.m_PassWord);
+    }
+}
+
 TEST(SettingsPassword, ClearingOpensThePagesAgain) {
     SettingsRecord record;
     ASSERT_TRUE(record.SetPassword("Kelda"));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/station_socket.h"
 #include "settings/password_hash.h"
 
 namespace vistaro {
@@ -64,10 +65,12 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
 
-    // Runs the tool on this test's hive with `args` (shell words), feeding `input`.
-    ToolRun Tool(const std::string& args, const std::string& input = "") {
+    // Runs the tool on this test's hive with `args` (shell words), feeding `input`; `env` is
+    // put before the command ("NAME='value' ").
+    ToolRun Tool(const std::string& args, const std::string& input = "",
+                 const std::string& env = "") {
         WriteFile(dir_ + "/stdin", input);
-        const std::string command = "XDG_PICTURES_DIR=/home/op/Pictures '" + ToolPath() +
+        const std::string command = env + "XDG_PICTURES_DIR=/home/op/Pictures '" + ToolPath() +
                                     "' --registry '" + hive_ + "' " + args + " <'" + dir_ +
                                     "/stdin' >'" + dir_ + "/stdout' 2>'" + dir_ + "/stderr'";
         const int raw = std::system(command.c_str());
@@ -270,6 +273,29 @@ TEST_F(SettingsTool, PasswordSetFromStandardInputAndClear) {
     EXPECT_EQ(empty.status, 65);
     EXPECT_THAT(empty.err, HasSubstr("password clear"));
     EXPECT_EQ(storedHash("Vistaro"), "None");
+}
+
+TEST_F(SettingsTool, APasswordChangeSaysWhenAStationIsRunning) {
+    const std::string run = dir_ + "/run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string socket = run + "/station.sock";
+    const std::string env = "VISTARO_SOCKET='" + socket + "' ";
+
+    const ToolRun alone = Tool("password set --stdin", "secret\n", env);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.err, "");
+
+    const ListenResult station = StationSocket::Listen(socket);
+    ASSERT_EQ(station.status, ListenStatus::Ok) << station.error;
+    for (const char* args : {"password set --stdin", "password clear"}) {
+        const ToolRun changed = Tool(args, "other\n", env);
+        ASSERT_EQ(changed.status, 0) << changed.err;
+        EXPECT_THAT(changed.err,
+                    HasSubstr("a station is running (" + socket + "); if it uses " + hive_ +
+                              ", it keeps the password it loaded until it is started again"))
+            << args;
+    }
 }
 
 TEST_F(SettingsTool, PathAndUsage) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "pages/my_prop_sheet.h"
+
 namespace vistaro::test {
 namespace {
 
@@ -108,6 +110,38 @@ void StationHarness::KeyDown(int virtualKey, bool repeat) {
 
 void StationHarness::KeyUp(int virtualKey) {
     dlg.Key(false, virtualKey, false, toolkit.Window(dlg).focus);
+    toolkit.RunPending();
+}
+
+CMyPropSheet& StationHarness::Sheet() const { return *dlg.m_pAdjustSheet; }
+
+void StationHarness::CloseBox(Dialog& window) {
+    toolkit.CloseBox(window);
+    toolkit.RunPending();
+}
+
+void StationHarness::SelectTab(int index) {
+    toolkit.SelectTab(Sheet(), index);
+    toolkit.RunPending();
+}
+
+void StationHarness::ClickUpDown(Dialog& dialog, int id, bool up) {
+    toolkit.ClickUpDown(dialog, id, up);
+    toolkit.RunPending();
+}
+
+void StationHarness::Type(Dialog& dialog, int id, std::string text) {
+    toolkit.Type(dialog, id, std::move(text));
+    toolkit.RunPending();
+}
+
+void StationHarness::ClickOn(Dialog& dialog, int id) {
+    toolkit.ClickControl(dialog, id);
+    toolkit.RunPending();
+}
+
+void StationHarness::PressKey(Dialog& dialog, int virtualKey) {
+    toolkit.PressKey(dialog, virtualKey);
     toolkit.RunPending();
 }
 

@@ -45,6 +45,18 @@ public:
     std::vector<std::string> DeviceLog() const;
     void ClearDeviceLog() { device.ClearLog(); }
 
+    // --- the Adjust sheet and other windows ---
+    // The sheet object (its window and pages exist while it is open).
+    CMyPropSheet& Sheet() const;
+    // The operator at a window other than the main one: a modal dialog, the sheet, a page. Each
+    // goes through the fake desktop (and so into the timeline), then the posted messages run.
+    void CloseBox(Dialog& window);
+    void SelectTab(int index);  // a tab of the Adjust sheet
+    void ClickUpDown(Dialog& dialog, int id, bool up);
+    void Type(Dialog& dialog, int id, std::string text);
+    void ClickOn(Dialog& dialog, int id);
+    void PressKey(Dialog& dialog, int virtualKey);
+
     // --- the camera head ---
     // Options whose fault plan is `plan` ("notready", "model=62,readyafter=10", ...); the plan
     // must parse.

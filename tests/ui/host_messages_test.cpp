@@ -93,7 +93,6 @@ TEST_F(HostMessages, CommandsRunTheClickHandlers) {
         {1016, ""},
         {1017, ""},
         {1054, ""},
-        {1044, ""},
         {4242, ""},
     };
     for (const Case& c : cases) {

@@ -34,6 +34,8 @@ constexpr const char* kUsage =
     "                  reads one line with --stdin, and stores its hash.\n"
     "  password clear  no password: the settings pages open for everybody.\n"
     "  --camera N      the camera type whose password changes (default 0).\n"
+    "                  A station that runs meanwhile keeps the password it loaded until it\n"
+    "                  is started again, and never overwrites the new one.\n"
     "\n"
     "The hive is --registry FILE, else $VISTARO_REGISTRY, else\n"
     "$XDG_CONFIG_HOME/vistaro/registry.reg (~/.config/vistaro/registry.reg).\n"

@@ -19,6 +19,7 @@
 
 #include "platform/posix/hive_file_registry.h"
 #include "platform/posix/pictures_folder.h"
+#include "platform/posix/station_socket.h"
 #include "platform/registry_support.h"
 #include "settings/hive_registry.h"
 #include "settings/password_hash.h"
@@ -307,6 +308,16 @@ void Forget(std::string& secret) {
     secret.clear();
 }
 
+// A station answering on the station socket loaded its password at its start and keeps it
+// until it starts again; it does not write it back, so the new one is not lost either. The
+// socket does not say which hive that station uses, so the note says "if".
+void NoteRunningStation(const std::string& hive) {
+    const std::string socket = DefaultStationSocketPath();
+    if (StationClient::Connect(socket).status != ConnectStatus::Ok) return;
+    Complain("a station is running (" + socket + "); if it uses " + hive +
+             ", it keeps the password it loaded until it is started again");
+}
+
 int WritePassword(const std::string& hive, std::uint8_t cameraType, const std::string& stored) {
     HiveFileRegistry registry(hive, ToolHiveOptions());
     ScopedRegKey key(registry, SettingsKeyPath(cameraType));
@@ -322,6 +333,7 @@ int WritePassword(const std::string& hive, std::uint8_t cameraType, const std::s
                  ": the password was not saved: " + ToString(set != RegStatus::Ok ? set : closed));
         return kExitFailed;
     }
+    NoteRunningStation(hive);
     return kExitOk;
 }
 
