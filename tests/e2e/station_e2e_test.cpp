@@ -18,6 +18,8 @@ using namespace std::chrono_literals;
 
 const std::string kStation = std::string(VISTARO_BINARY_DIR) + "/vistaro";
 const std::string kSettingsTool = std::string(VISTARO_BINARY_DIR) + "/tools/vistaro-settings";
+const std::string kHostTool = std::string(VISTARO_BINARY_DIR) + "/tools/vistaro-host";
+const std::string kCloseWindow = std::string(VISTARO_SOURCE_DIR) + "/tests/e2e/close_window.py";
 
 // A window's place and size on the screen, as the X server has it.
 struct Geometry {
@@ -95,6 +97,28 @@ protected:
             if (name == "HEIGHT") g.height = value;
         }
         return g;
+    }
+    // What a window manager's close box sends.
+    void CloseBox(const std::string& window) {
+        Capture("DISPLAY=" + server_->display() + " python3 '" + kCloseWindow + "' " + window);
+    }
+    // vistaro-host talking to this test's station; its exit code.
+    std::unique_ptr<Process> HostProcess(std::vector<std::string> args) {
+        args.insert(args.begin(), kHostTool);
+        return std::make_unique<Process>(
+            args,
+            std::vector<std::string>{"VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string()});
+    }
+    int Host(std::vector<std::string> args) {
+        return HostProcess(std::move(args))->WaitExit(30s).value_or(-1);
+    }
+    // The settings password, set as an administrator does before the station starts.
+    void SetPassword(const std::string& password) {
+        Process set({"/bin/sh", "-c",
+                     "echo '" + password + "' | '" + kSettingsTool + "' --registry '" +
+                         (dir_ / "registry.reg").string() + "' password set --stdin"},
+                    {"VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string()});
+        ASSERT_EQ(set.WaitExit(30s), 0);
     }
     // "&Adjust" in the main window of a fresh camera-type-0 station: (487, 636), 95 x 22.
     void PressAdjust(const std::string& station) {
@@ -184,11 +208,7 @@ TEST_F(StationOnDesktop, AdjustOpensTheSheetLeftOfTheWindowBehindThePassword) {
     fs::remove(dir_ / "first.png");
 
     // With one, only the right password typed into the real dialog opens it.
-    Process set({"/bin/sh", "-c",
-                 "echo secret | '" + kSettingsTool + "' --registry '" +
-                     (dir_ / "registry.reg").string() + "' password set --stdin"},
-                {"VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string()});
-    ASSERT_EQ(set.WaitExit(30s), 0);
+    SetPassword("secret");
     auto station = Start("first.png");
     ASSERT_TRUE(WaitForFile("first.png"));
     const std::string window = WaitForWindow("Vistaro");
@@ -217,6 +237,62 @@ TEST_F(StationOnDesktop, AdjustOpensTheSheetLeftOfTheWindowBehindThePassword) {
         }
     }
     EXPECT_TRUE(station->Running());
+}
+
+TEST_F(StationOnDesktop, TheSheetsCloseBoxClosesItAndAHiddenStationRunsOn) {
+    if (Capture("command -v xdotool").empty() || Capture("command -v python3").empty())
+        GTEST_SKIP() << "xdotool or python3 is not installed";
+    SetPassword("secret");
+    auto station = Start("first.png");
+    ASSERT_TRUE(WaitForFile("first.png"));
+    const std::string window = WaitForWindow("Vistaro");
+    ASSERT_FALSE(window.empty());
+    const auto answer = [&](const char* typed, const char* key) {
+        ASSERT_FALSE(WaitForWindow("Dialog").empty()) << "no password dialog";
+        Xdo(std::string("type --delay 20 ") + typed);
+        Xdo(std::string("key ") + key);
+    };
+    // Opened and closed again and again: every opening has new pages, every closing lets go
+    // of them.
+    for (int round = 0; round < 3; ++round) {
+        PressAdjust(window);
+        answer("secret", "Return");
+        const std::string sheet = WaitForWindow("Adjust");
+        ASSERT_FALSE(sheet.empty()) << round;
+        CloseBox(sheet);
+        EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 10s)) << round;
+    }
+
+    // Hidden by its host, the station runs on when the last window it shows goes: the password
+    // dialog cancelled, the sheet closed, a message box closed. The host's "Adjust" is answered
+    // after the dialog.
+    ASSERT_EQ(Host({"hide"}), 0);
+    for (const char* key : {"Escape", "Return"}) {
+        auto press = HostProcess({"press", "adjust"});
+        answer("secret", key);
+        EXPECT_EQ(press->WaitExit(30s), 0) << key;
+        if (std::string(key) == "Return") {
+            const std::string sheet = WaitForWindow("Adjust");
+            ASSERT_FALSE(sheet.empty());
+            CloseBox(sheet);
+            EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 10s));
+        }
+        ::usleep(1'000'000);
+        ASSERT_TRUE(station->Running()) << key;
+    }
+    // So does a message box closed by its close box ("Auto White Adjust" shows one first).
+    auto press = HostProcess({"press", "1206"});
+    const std::string box = WaitForWindow("Accurate White Balance");
+    ASSERT_FALSE(box.empty()) << "no message box";
+    CloseBox(box);
+    EXPECT_EQ(press->WaitExit(30s), 0);
+    ::usleep(1'000'000);
+    EXPECT_TRUE(station->Running());
+
+    ASSERT_EQ(Host({"show"}), 0);
+    // The main window's close box runs the close routine, which ends the station.
+    CloseBox(window);
+    EXPECT_EQ(station->WaitExit(60s), 0);
 }
 
 TEST_F(StationOnDesktop, BadOptionsAreRefusedWithUsage) {
