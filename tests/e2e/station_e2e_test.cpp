@@ -295,6 +295,38 @@ TEST_F(StationOnDesktop, TheSheetsCloseBoxClosesItAndAHiddenStationRunsOn) {
     EXPECT_EQ(station->WaitExit(60s), 0);
 }
 
+TEST_F(StationOnDesktop, ACropChosenOnTheSheetLaysOutTheWindowAndIsSaved) {
+    if (Capture("command -v xdotool").empty() || Capture("command -v python3").empty())
+        GTEST_SKIP() << "xdotool or python3 is not installed";
+    auto station = Start("first.png");
+    ASSERT_TRUE(WaitForFile("first.png"));
+    const std::string window = WaitForWindow("Vistaro");
+    ASSERT_FALSE(window.empty());
+    // A fresh camera-type-0 station: 476 x 635 turned, a client area of 600 x 670.
+    EXPECT_EQ(GeometryOf(window).width, 600);
+    EXPECT_EQ(GeometryOf(window).height, 670);
+    PressAdjust(window);
+    const std::string sheet = WaitForWindow("Adjust");
+    ASSERT_FALSE(sheet.empty()) << "no sheet";
+
+    // "Crop" is the last tab: from the first, one step back.
+    Xdo("windowfocus --sync " + sheet);
+    Xdo("key ctrl+shift+Tab");
+    ::usleep(500'000);
+    // "4/5" on the page: the page sits at (11, 32) in the sheet, the button at (162, 52) on it.
+    Xdo("mousemove --window " + sheet + " 183 93 click 1");
+    // 472 x 590: the window's client area follows at once.
+    EXPECT_TRUE(WaitFor([&] { return GeometryOf(window).width == 596; }, 10s));
+    EXPECT_EQ(GeometryOf(window).height, 625);
+
+    CloseBox(window);
+    ASSERT_EQ(station->WaitExit(60s), 0);
+    const std::string hive = ReadFile("registry.reg");
+    EXPECT_NE(hive.find("\"CropWidth\"=dword:000001d8"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"CropHeight\"=dword:0000024e"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"CropSelect\"=dword:00000001"), std::string::npos) << hive;
+}
+
 TEST_F(StationOnDesktop, BadOptionsAreRefusedWithUsage) {
     Process bad({kStation, "--sim-faults", "nosuchfault"}, {"DISPLAY=" + server_->display()});
     EXPECT_EQ(bad.WaitExit(30s), 64);
