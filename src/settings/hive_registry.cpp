@@ -20,21 +20,25 @@ const std::string* HiveRegistry::OpenPath(RegKey key) const {
     return it == open_.end() ? nullptr : &it->second;
 }
 
-RegValueInfo HiveRegistry::QueryValue(RegKey key, std::string_view name,
-                                      std::span<std::uint8_t> data) {
+RegValueInfo QueryHiveValue(const Hive& hive, const std::string* fullPath, std::string_view name,
+                            std::span<std::uint8_t> data) {
     RegValueInfo info;
-    const std::string* path = OpenPath(key);
-    if (path == nullptr) {
+    if (fullPath == nullptr) {
         info.status = RegStatus::InvalidHandle;
         return info;
     }
-    const HiveKey* hiveKey = hive_.FindKey(*path);
+    const HiveKey* hiveKey = hive.FindKey(*fullPath);
     const HiveValue* value = hiveKey == nullptr ? nullptr : hiveKey->FindValue(name);
     if (value == nullptr) {
         info.status = RegStatus::NotFound;
         return info;
     }
     return CopyValueOut(value->type, value->data, data);
+}
+
+RegValueInfo HiveRegistry::QueryValue(RegKey key, std::string_view name,
+                                      std::span<std::uint8_t> data) {
+    return QueryHiveValue(hive_, OpenPath(key), name, data);
 }
 
 RegStatus HiveRegistry::SetValue(RegKey key, std::string_view name, RegType type,

@@ -14,6 +14,11 @@
 
 namespace vistaro {
 
+// The port's answer to a query of the value `name` in the key at `fullPath` (null: a handle
+// that is not open), shared by the registries that keep their keys in a Hive.
+RegValueInfo QueryHiveValue(const Hive& hive, const std::string* fullPath, std::string_view name,
+                            std::span<std::uint8_t> data);
+
 class HiveRegistry final : public Registry {
 public:
     explicit HiveRegistry(Hive hive) : hive_(std::move(hive)) {}

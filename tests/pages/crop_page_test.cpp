@@ -14,6 +14,27 @@ namespace {
 
 using test::StationHarness;
 
+// One station with the page open on a sheet of its own, for a row of a table: the settings
+// as the page finds them are set before it opens.
+struct OpenCropPage {
+    OpenCropPage(int cameraType, int rotation, int cropSelect = 1, int headClass = 3) {
+        station.dlg.m_CameraType = static_cast<std::uint8_t>(cameraType);
+        station.dlg.m_RotationAngle = rotation;
+        station.dlg.m_CropSelect = cropSelect;
+        station.dlg.m_HeadClass = headClass;
+        crop.SetMainDialog(&station.dlg);
+        adjust.AddPage(crop);
+        EXPECT_TRUE(adjust.Create());
+    }
+    void Click(int id) { station.toolkit.ClickControl(crop, id); }
+    Size Stored() const { return {station.dlg.m_CropWidth, station.dlg.m_CropHeight}; }
+    Size Window() { return station.toolkit.Window(station.dlg).rect.Extent(); }
+
+    StationHarness station;
+    CPropPageCrop crop{station.toolkit};
+    PropertySheet adjust{"Adjust", station.toolkit};
+};
+
 // The station's settings as the page finds them, then the page opened on a sheet of its own.
 class CropPage : public ::testing::Test {
 protected:
@@ -61,14 +82,8 @@ TEST_F(CropPage, TheHeadsKindIsShown) {
         const char* shown;
     };
     for (const Case c : {Case{3, "Corvel"}, Case{-1, "Other"}, Case{0, "Other"}}) {
-        StationHarness station;
-        CPropPageCrop crop(station.toolkit);
-        PropertySheet adjust("Adjust", station.toolkit);
-        station.dlg.m_HeadClass = c.headClass;
-        crop.SetMainDialog(&station.dlg);
-        adjust.AddPage(crop);
-        ASSERT_TRUE(adjust.Create());
-        EXPECT_EQ(crop.Text(IDC_CROP_CAMERA_TYPE), c.shown) << c.headClass;
+        OpenCropPage p(0, 1, 1, c.headClass);
+        EXPECT_EQ(p.crop.Text(IDC_CROP_CAMERA_TYPE), c.shown) << c.headClass;
     }
 }
 
@@ -90,25 +105,17 @@ TEST_F(CropPage, ACropChoiceTakesTheTablesSizeAndTheWindowFollows) {
          }) {
         SCOPED_TRACE("camera type " + std::to_string(c.cameraType) + ", rotation " +
                      std::to_string(c.rotation) + ", choice " + std::to_string(c.choice));
-        StationHarness station;
-        CPropPageCrop crop(station.toolkit);
-        PropertySheet adjust("Adjust", station.toolkit);
-        station.dlg.m_CameraType = static_cast<std::uint8_t>(c.cameraType);
-        station.dlg.m_RotationAngle = c.rotation;
-        crop.SetMainDialog(&station.dlg);
-        adjust.AddPage(crop);
-        ASSERT_TRUE(adjust.Create());
-
-        station.toolkit.ClickControl(crop, c.choiceId);
-        EXPECT_EQ(crop.Text(IDC_CROP_WIDTH), std::to_string(c.size.width));
-        EXPECT_EQ(crop.Text(IDC_CROP_HEIGHT), std::to_string(c.size.height));
-        EXPECT_EQ((Size{station.dlg.m_CropWidth, station.dlg.m_CropHeight}), c.size);
-        EXPECT_EQ(station.dlg.m_CropSelect, c.choice);
-        EXPECT_EQ(crop.Checked(c.choiceId), 1);
-        EXPECT_EQ(station.dlg.m_RotationAngle, c.rotation);
-        EXPECT_EQ(station.toolkit.Window(station.dlg).rect.Extent(), c.window);
-        EXPECT_TRUE(crop.Control(IDC_CROP_WIDTH).readOnly);
-        EXPECT_TRUE(crop.Control(IDC_CROP_HEIGHT).readOnly);
+        OpenCropPage p(c.cameraType, c.rotation);
+        p.Click(c.choiceId);
+        EXPECT_EQ(p.crop.Text(IDC_CROP_WIDTH), std::to_string(c.size.width));
+        EXPECT_EQ(p.crop.Text(IDC_CROP_HEIGHT), std::to_string(c.size.height));
+        EXPECT_EQ(p.Stored(), c.size);
+        EXPECT_EQ(p.station.dlg.m_CropSelect, c.choice);
+        EXPECT_EQ(p.crop.Checked(c.choiceId), 1);
+        EXPECT_EQ(p.station.dlg.m_RotationAngle, c.rotation);
+        EXPECT_EQ(p.Window(), c.window);
+        EXPECT_TRUE(p.crop.Control(IDC_CROP_WIDTH).readOnly);
+        EXPECT_TRUE(p.crop.Control(IDC_CROP_HEIGHT).readOnly);
     }
 }
 
@@ -132,29 +139,21 @@ TEST_F(CropPage, RotationButtonsChooseNoCroppingAndSettleForThirtyMilliseconds) 
          }) {
         SCOPED_TRACE("camera type " + std::to_string(c.cameraType) + ", button " +
                      std::to_string(c.buttonId));
-        StationHarness station;
-        CPropPageCrop crop(station.toolkit);
-        PropertySheet adjust("Adjust", station.toolkit);
-        station.dlg.m_CameraType = static_cast<std::uint8_t>(c.cameraType);
-        station.dlg.m_RotationAngle = c.fromRotation;
-        station.dlg.m_CropSelect = 1;
-        crop.SetMainDialog(&station.dlg);
-        adjust.AddPage(crop);
-        ASSERT_TRUE(adjust.Create());
-        station.toolkit.ClickControl(crop, IDC_CROP_CUSTOM);
-        station.MarkTimeline();
+        OpenCropPage p(c.cameraType, c.fromRotation);
+        p.Click(IDC_CROP_CUSTOM);
+        p.station.MarkTimeline();
 
-        station.toolkit.ClickControl(crop, c.buttonId);
-        EXPECT_EQ(station.Timeline(), "click " + std::to_string(c.buttonId) + " · +30 ms");
-        EXPECT_EQ(station.dlg.m_RotationAngle, c.rotation);
-        EXPECT_EQ(station.dlg.m_Display.m_Rotated, c.rotation);
-        EXPECT_EQ(station.dlg.m_CropSelect, 0);
-        EXPECT_EQ(crop.Checked(IDC_CROP_NONE), 1);
-        EXPECT_EQ((Size{station.dlg.m_CropWidth, station.dlg.m_CropHeight}), c.size);
-        EXPECT_EQ(station.toolkit.Window(station.dlg).rect.Extent(), c.window);
+        p.Click(c.buttonId);
+        EXPECT_EQ(p.station.Timeline(), "click " + std::to_string(c.buttonId) + " · +30 ms");
+        EXPECT_EQ(p.station.dlg.m_RotationAngle, c.rotation);
+        EXPECT_EQ(p.station.dlg.m_Display.m_Rotated, c.rotation);
+        EXPECT_EQ(p.station.dlg.m_CropSelect, 0);
+        EXPECT_EQ(p.crop.Checked(IDC_CROP_NONE), 1);
+        EXPECT_EQ(p.Stored(), c.size);
+        EXPECT_EQ(p.Window(), c.window);
         // Only the width goes back to read-only: the height stays as "Custom" left it.
-        EXPECT_TRUE(crop.Control(IDC_CROP_WIDTH).readOnly);
-        EXPECT_FALSE(crop.Control(IDC_CROP_HEIGHT).readOnly);
+        EXPECT_TRUE(p.crop.Control(IDC_CROP_WIDTH).readOnly);
+        EXPECT_FALSE(p.crop.Control(IDC_CROP_HEIGHT).readOnly);
     }
 }
 
@@ -174,29 +173,21 @@ TEST_F(CropPage, TypedSizesAreHeldToTheBoundsOfThePagesRotation) {
              Case{IDC_ROTATION_270, "300", "700", {300, 640}},
          }) {
         SCOPED_TRACE(c.width + " x " + c.height);
-        StationHarness station;
-        CPropPageCrop crop(station.toolkit);
-        PropertySheet adjust("Adjust", station.toolkit);
-        station.dlg.m_RotationAngle = 0;
-        station.dlg.m_CropSelect = 1;
-        crop.SetMainDialog(&station.dlg);
-        adjust.AddPage(crop);
-        ASSERT_TRUE(adjust.Create());
+        OpenCropPage p(0, 0);
+        if (c.rotationId != 0) p.Click(c.rotationId);
+        p.Click(IDC_CROP_CUSTOM);
+        p.station.toolkit.Type(p.crop, IDC_CROP_WIDTH, c.width);
+        p.station.toolkit.Type(p.crop, IDC_CROP_HEIGHT, c.height);
+        p.Click(IDC_CROP_RESIZE);
 
-        if (c.rotationId != 0) station.toolkit.ClickControl(crop, c.rotationId);
-        station.toolkit.ClickControl(crop, IDC_CROP_CUSTOM);
-        station.toolkit.Type(crop, IDC_CROP_WIDTH, c.width);
-        station.toolkit.Type(crop, IDC_CROP_HEIGHT, c.height);
-        station.toolkit.ClickControl(crop, IDC_CROP_RESIZE);
-
-        EXPECT_EQ((Size{station.dlg.m_CropWidth, station.dlg.m_CropHeight}), c.stored);
+        EXPECT_EQ(p.Stored(), c.stored);
         // The edits show the size in force.
-        EXPECT_EQ(crop.Text(IDC_CROP_WIDTH), std::to_string(c.stored.width));
-        EXPECT_EQ(crop.Text(IDC_CROP_HEIGHT), std::to_string(c.stored.height));
+        EXPECT_EQ(p.crop.Text(IDC_CROP_WIDTH), std::to_string(c.stored.width));
+        EXPECT_EQ(p.crop.Text(IDC_CROP_HEIGHT), std::to_string(c.stored.height));
         // "Custom" is no stored choice, and "270" turns nothing by itself.
-        EXPECT_EQ(station.dlg.m_CropSelect, 1);
-        EXPECT_EQ(station.dlg.m_RotationAngle, 0);
-        EXPECT_EQ(station.toolkit.Window(station.dlg).rect.Extent().width, c.stored.width + 130);
+        EXPECT_EQ(p.station.dlg.m_CropSelect, 1);
+        EXPECT_EQ(p.station.dlg.m_RotationAngle, 0);
+        EXPECT_EQ(p.Window().width, c.stored.width + 130);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/posix/environment.h"
 #include "platform/registry_support.h"
+#include "settings/hive_registry.h"
 
 namespace vistaro {
 
@@ -374,19 +375,7 @@ RegStatus HiveFileRegistry::CreateKey(std::string_view path, RegKey& key) {
 
 RegValueInfo HiveFileRegistry::QueryValue(RegKey key, std::string_view name,
                                           std::span<std::uint8_t> data) {
-    RegValueInfo info;
-    const std::string* path = OpenPath(key);
-    if (path == nullptr) {
-        info.status = RegStatus::InvalidHandle;
-        return info;
-    }
-    const HiveKey* hive_key = view_.FindKey(*path);
-    const HiveValue* value = hive_key == nullptr ? nullptr : hive_key->FindValue(name);
-    if (value == nullptr) {
-        info.status = RegStatus::NotFound;
-        return info;
-    }
-    return CopyValueOut(value->type, value->data, data);
+    return QueryHiveValue(view_, OpenPath(key), name, data);
 }
 
 RegStatus HiveFileRegistry::SetValue(RegKey key, std::string_view name, RegType type,
