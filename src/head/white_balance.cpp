@@ -1,5 +1,7 @@
 // The head's white balance from the main window: its gains read back, and the one-push
 // ("Auto White Adjust") balance on a white or grey object that the operator holds up.
+#include "head/white_balance.h"
+
 #include <string>
 #include <string_view>
 
@@ -7,22 +9,6 @@
 #include "ui/kelda_dlg.h"
 
 namespace vistaro {
-namespace {
-
-// The operator's instructions, word for word as the stations in the field show them; camera
-// type 1 stations add a fourth line.
-constexpr std::string_view kInstructionsType0 =
-    "1.Position white or gray object in front of camera \r\n"
-    "2.Zoom in so white objects is atleast 1/4 of screen size.\r\n"
-    "3.Click OK and wait for beep to remove white object";
-constexpr std::string_view kInstructionsType1 =
-    "1.Position white or gray object in front of camera \r\n"
-    "2.Zoom in so white objects is atleast 1/4 of screen size.\r\n"
-    "3.Click OK and wait for beep to remove white object\r\n"
-    "4.Click OK and wait for beep to remove white object";
-constexpr std::string_view kWhiteBalanceCaption = "Accurate White Balance";
-
-}  // namespace
 
 void CKeldaDlg::ReadGains() {
     // Each gain is asked for twice and only the second answer counts: the first may still be
@@ -54,7 +40,7 @@ void CKeldaDlg::LogGainBeyondByte(std::string_view query, std::uint16_t answer) 
 
 void CKeldaDlg::AccurateWhiteBalance() {
     if (m_CameraType == 0) {
-        toolkit().MessageBox(this, kInstructionsType0, kWhiteBalanceCaption, MbButtons::Ok,
+        toolkit().MessageBox(this, kOnePushInstructions, kOnePushCaption, MbButtons::Ok,
                              MbIcon::Information);
         SendHeadCommand(HeadCmd::OnePushWhiteMode);
         clock_.Wait(Millis(700));
@@ -71,7 +57,7 @@ void CKeldaDlg::AccurateWhiteBalance() {
         SendHeadCommand(HeadCmd::WhiteBalanceManual);
         clock_.Wait(Millis(50));
     } else if (m_CameraType == 1) {
-        toolkit().MessageBox(this, kInstructionsType1, kWhiteBalanceCaption, MbButtons::Ok,
+        toolkit().MessageBox(this, kOnePushInstructionsType1, kOnePushCaption, MbButtons::Ok,
                              MbIcon::Information);
         SendHeadCommand(HeadCmd::OnePushWhiteMode);
         clock_.Wait(Millis(700));

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "head/prop_adjust.h"
+#include "pages/prop_advanced.h"
 #include "pages/prop_page_crop.h"
 #include "ui/property_sheet.h"
 
@@ -23,8 +25,8 @@ struct AdjustPage {
 };
 
 inline constexpr std::array<AdjustPage, 4> kAdjustPages{{
-    {"Flesh Tones", 106, nullptr},
-    {"Advanced", 187, nullptr},
+    {"Flesh Tones", 106, &MakeFleshTonesPage},
+    {"Advanced", 187, &MakeAdvancedPage},
     {"Capture Type", 202, nullptr},
     {"Crop", 189, &MakeCropPage},
 }};

@@ -32,6 +32,10 @@ struct SceneView {
     std::int16_t brightness = 0;     // added to luma
     std::uint16_t contrastQ8 = 256;  // luma spread about mid-grey
     std::uint16_t chromaQ8 = 256;    // colour saturation
+    // Edge correction of the head's aperture circuit, in eighths of the difference between a
+    // luma sample and its neighbours on the line: 0 leaves the picture as it is, more sharpens,
+    // less softens (at most -8, which averages).
+    std::int16_t detailQ3 = 0;
 };
 
 class Scene {

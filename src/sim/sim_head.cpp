@@ -1,6 +1,7 @@
 #include "sim/sim_head.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vistaro::sim {
@@ -73,6 +74,33 @@ constexpr int kFlashLevelForSubject = 17;
 constexpr int kFlashLevelStepQ8 = 12;
 constexpr std::uint16_t kFlashAmbientQ8 = 80;
 
+// The aperture circuit. Type 0 heads take a level of 0 to 15, set at 7 when they leave the
+// factory; the others take a code: 0x90 for the least correction, then 0x97 (weak) down to
+// 0x91 (strong), set at 0x95. Both become an edge correction in eighths, 0 at the factory
+// setting. An unknown level or code leaves the circuit as it was.
+constexpr std::uint16_t kApertureLevelMax = 15;
+constexpr int kFactoryApertureLevel = 7;
+constexpr std::uint16_t kApertureCodeLeast = 0x90;
+constexpr std::uint16_t kApertureCodeStrong = 0x91;
+constexpr std::uint16_t kApertureCodeWeak = 0x97;
+constexpr std::uint16_t kFactoryApertureCode = 0x95;
+
+constexpr std::optional<int> ApertureDetailOfLevel(std::uint16_t level) {
+    if (level > kApertureLevelMax) return std::nullopt;
+    return level - kFactoryApertureLevel;
+}
+
+constexpr std::optional<int> ApertureDetailOfCode(std::uint16_t code) {
+    if (code == kApertureCodeLeast) return kFactoryApertureCode - kApertureCodeWeak - 1;
+    if (code < kApertureCodeStrong || code > kApertureCodeWeak) return std::nullopt;
+    return kFactoryApertureCode - code;
+}
+
+static_assert(ApertureDetailOfLevel(7) == 0 && ApertureDetailOfLevel(15) == 8);
+static_assert(ApertureDetailOfCode(0x95) == 0 && ApertureDetailOfCode(0x91) == 4);
+static_assert(ApertureDetailOfCode(0x97) == -2 && ApertureDetailOfCode(0x90) == -3);
+static_assert(!ApertureDetailOfCode(0x98) && !ApertureDetailOfLevel(16));
+
 // The balance looks at a small rendering of the scene, as a camera's metering does.
 constexpr std::uint32_t kMeterWidth = 64;
 constexpr std::uint32_t kMeterHeight = 48;
@@ -116,6 +144,7 @@ void SimHead::PowerOn() {
     contrast_ = kNeutralContrast;
     colorLevel_ = kNeutralColorLevel;
     sharpness_ = 0;
+    apertureDetail_ = 0;
     flashLevel_ = kFlashLevelForSubject;
     flashArmed_ = false;
 }
@@ -196,7 +225,13 @@ void SimHead::Execute(std::uint16_t code) {
         case kSetBrightness: brightness_ = Param(); break;
         case kSetContrast: contrast_ = Param(); break;
         case kSetApertureCode:
-        case kSetApertureLevel: sharpness_ = Param(); break;
+            sharpness_ = Param();
+            apertureDetail_ = ApertureDetailOfCode(Param()).value_or(apertureDetail_);
+            break;
+        case kSetApertureLevel:
+            sharpness_ = Param();
+            apertureDetail_ = ApertureDetailOfLevel(Param()).value_or(apertureDetail_);
+            break;
 
         case kFlashArm: flashArmed_ = true; break;
         case kFlashDisarm: flashArmed_ = false; break;
@@ -274,15 +309,17 @@ SceneView SimHead::View() {
     view.light = kLamp;
     view.light.levelQ8 = kIrisLevelQ8[static_cast<std::size_t>(irisStep_)];
     const Gains gains = CurrentGains();
-    // Gains are 128 for unity; the view counts 256.
-    view.redGainQ8 = static_cast<std::uint16_t>(2 * std::min(gains.red, kMaxGain));
-    view.blueGainQ8 = static_cast<std::uint16_t>(2 * std::min(gains.blue, kMaxGain));
+    // Gains are 128 for unity; the view counts 256. The amplifiers take the low byte: a word
+    // of 258 amplifies as 2.
+    view.redGainQ8 = static_cast<std::uint16_t>(2 * (gains.red & 0xFF));
+    view.blueGainQ8 = static_cast<std::uint16_t>(2 * (gains.blue & 0xFF));
     view.brightness =
         static_cast<std::int16_t>((std::min<int>(brightness_, 255) - kNeutralBrightness) / 2);
     view.contrastQ8 =
         static_cast<std::uint16_t>(std::min<int>(contrast_, 255) * 256 / kNeutralContrast);
     view.chromaQ8 =
         static_cast<std::uint16_t>(std::min<int>(colorLevel_, 255) * 256 / kNeutralColorLevel);
+    view.detailQ3 = static_cast<std::int16_t>(apertureDetail_);
     if (flashArmed_) {
         // The camera-type-1 head exposes one field while the flash fires, the other only by
         // the lamp through the closed-down iris: the station keeps the bright field. The other
@@ -303,6 +340,28 @@ SceneView SimHead::View() {
 
 void SimHead::FrameSent() { flashArmed_ = false; }
 
+namespace {
+
+// The aperture's edge correction along one packed 4:2:2 line (luma at every other byte): each
+// luma sample moves away from (or, for a negative detail, towards) the mean of its two
+// neighbours by detail/8 of the difference; the line's ends repeat their last sample. `luma`
+// has room for the line's luma samples.
+void CorrectEdges(std::int16_t detailQ3, std::uint8_t* row, std::span<std::uint8_t> luma) {
+    const std::size_t n = luma.size();
+    if (n < 2) return;
+    for (std::size_t i = 0; i < n; ++i) luma[i] = row[2 * i];
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t left = luma[i == 0 ? 0 : i - 1];
+        const std::int32_t right = luma[i + 1 == n ? i : i + 1];
+        const std::int32_t centre = luma[i];
+        // detail/8 * (centre - (left + right) / 2), rounded to nearest.
+        const std::int32_t change = detailQ3 * (2 * centre - left - right);
+        row[2 * i] = Clamp8(centre + (change >= 0 ? (change + 8) / 16 : -((-change + 8) / 16)));
+    }
+}
+
+}  // namespace
+
 void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32_t height,
                          std::span<std::uint8_t> packed) {
     const SceneLight neutral;
@@ -312,11 +371,12 @@ void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32
     };
     if (isNeutral(view.light) && !view.flashFrame && view.redGainQ8 == 256 &&
         view.blueGainQ8 == 256 && view.brightness == 0 && view.contrastQ8 == 256 &&
-        view.chromaQ8 == 256)
+        view.chromaQ8 == 256 && view.detailQ3 == 0)
         return;
     const std::size_t rowBytes = std::size_t{2} * (width & ~1u);
     if (packed.size() < rowBytes * height) return;
 
+    std::vector<std::uint8_t> line(view.detailQ3 != 0 ? rowBytes / 2 : 0);
     const std::int32_t oddFlash = view.flashOnOddLines ? 1 : 0;
     for (std::uint32_t y = 0; y < height; ++y) {
         const bool flashLine = view.flashFrame && (view.flashWholeFrame ||
@@ -359,6 +419,7 @@ void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32
             p[1] = Clamp8(((u2 * view.chromaQ8) >> 8) + 128);
             p[3] = Clamp8(((v2 * view.chromaQ8) >> 8) + 128);
         }
+        if (view.detailQ3 != 0) CorrectEdges(view.detailQ3, packed.data() + rowBytes * y, line);
     }
 }
 

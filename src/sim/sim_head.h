@@ -40,7 +40,8 @@ public:
     // Iris steps, wide open at the top.
     static constexpr int kIrisSteps = 17;
     static constexpr int kIrisStartStep = 8;
-    // Gains answer and act as 128 = unity.
+    // Gains answer and act as 128 = unity. The gain registers hold and answer the word they
+    // were last written; the amplifiers behind them are 8 bits wide and use its low byte.
     static constexpr std::uint16_t kUnityGain = 128;
     // Picture settings at power-on; these leave the picture as the sensor delivers it.
     static constexpr std::uint16_t kNeutralBrightness = 124;
@@ -69,8 +70,12 @@ public:
     std::uint16_t ZoomPosition();  // where the zoom is now
     bool ZoomMoving() const { return zoomSpeed_ != 0; }
     double Magnification();
-    std::uint16_t RedGain();  // the gains in force now (the automatic ones while in Auto)
+    // The gain words the head holds now (the automatic ones while in Auto), as it answers them.
+    std::uint16_t RedGain();
     std::uint16_t BlueGain();
+    // What the amplifiers make of them: the low byte.
+    std::uint8_t RedGainApplied() { return static_cast<std::uint8_t>(RedGain()); }
+    std::uint8_t BlueGainApplied() { return static_cast<std::uint8_t>(BlueGain()); }
     WhiteBalance WhiteBalanceMode() const { return whiteBalance_; }
     bool AutoFocus() const { return autoFocus_; }
     int IrisStep() const { return irisStep_; }
@@ -80,7 +85,10 @@ public:
     std::uint16_t Brightness() const { return brightness_; }
     std::uint16_t Contrast() const { return contrast_; }
     std::uint16_t ColorLevel() const { return colorLevel_; }
-    std::uint16_t Sharpness() const { return sharpness_; }
+    std::uint16_t Sharpness() const { return sharpness_; }  // the last level or code received
+    // The aperture circuit's edge correction that the sharpness level or code stands for, in
+    // eighths (SceneView::detailQ3): 0 at the level and code the stations start with.
+    int ApertureDetail() const { return apertureDetail_; }
 
 private:
     struct Gains {
@@ -121,14 +129,15 @@ private:
     std::uint16_t contrast_ = kNeutralContrast;
     std::uint16_t colorLevel_ = kNeutralColorLevel;
     std::uint16_t sharpness_ = 0;
+    int apertureDetail_ = 0;
     int flashLevel_ = 17;
     bool flashArmed_ = false;
 };
 
 // The head's processing of a rendered packed 4:2:2 picture (Y0 U Y1 V, rows top-down), in
 // place: light and white balance per line (the flash-lit field of a flash frame gets its own
-// light), then brightness, contrast and colour level. Does nothing when every field of `view`
-// but the magnification is at its default.
+// light), then brightness, contrast and colour level, then the aperture's edge correction along
+// each line. Does nothing when every field of `view` but the magnification is at its default.
 void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32_t height,
                          std::span<std::uint8_t> packed);
 

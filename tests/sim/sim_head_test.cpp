@@ -257,6 +257,78 @@ TEST(SimHeadPicture, GainsTintAndTheAutomaticBalanceNeutralisesTheLamp) {
     EXPECT_EQ(rig.Ask(145, true), 128);
 }
 
+TEST(SimHeadPicture, TheGainAmplifiersTakeTheLowByteOfTheGainWord) {
+    // The word is kept and answered as written; the picture is that of its low byte.
+    HeadRig wrapped("", Uniform(128, 128, 128));
+    HeadRig plain("", Uniform(128, 128, 128));
+    for (HeadRig* rig : {&wrapped, &plain}) rig->Send(12);
+    wrapped.Send(142, 258);
+    wrapped.Send(143, 256 + 140);
+    plain.Send(142, 2);
+    plain.Send(143, 140);
+    EXPECT_EQ(wrapped.Frame(), plain.Frame());
+    EXPECT_EQ(wrapped.Ask(144), 258);
+    EXPECT_EQ(wrapped.Ask(145, true), 256 + 140);
+    EXPECT_EQ(wrapped.device.Head().RedGainApplied(), 2);
+    EXPECT_EQ(wrapped.device.Head().BlueGainApplied(), 140);
+}
+
+// How steeply the luma changes from one sample to the next along the lines: squared, so that
+// an edge spread over more samples counts less and an overshooting one more.
+double EdgeEnergy(const std::vector<std::uint8_t>& frame) {
+    double sum = 0;
+    for (std::uint32_t row = 0; row < HeadRig::kHeight; ++row)
+        for (std::uint32_t x = 0; x + 1 < HeadRig::kWidth; ++x) {
+            const int step =
+                frame[2 * (row * HeadRig::kWidth + x + 1)] - frame[2 * (row * HeadRig::kWidth + x)];
+            sum += step * step;
+        }
+    return sum;
+}
+
+TEST(SimHeadPicture, TheApertureLevelOrCodeSharpensOrSoftensTheEdges) {
+    // Grey stripes four pixels wide: every edge has room to overshoot both ways.
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const std::uint8_t level = (x / 4) % 2 == 0 ? 90 : 150;
+            rgb.insert(rgb.end(), {level, level, level});
+        }
+    const std::shared_ptr<const Scene> stripes = Scene::FromPixels(16, 16, rgb);
+    const double factory = EdgeEnergy(HeadRig("", stripes).Frame());
+
+    enum Effect { Softer, Same, Sharper };
+    struct Case {
+        std::uint16_t command;  // 178 SetApertureLevel, 151 SetApertureCode
+        std::uint16_t value;
+        int detail;
+        Effect effect;
+    };
+    const Case cases[] = {
+        {178, 7, 0, Same},       {178, 15, 8, Sharper},   {178, 9, 2, Sharper},
+        {178, 0, -7, Softer},    {178, 16, 0, Same},  // no such level: as it was
+        {151, 0x95, 0, Same},    {151, 0x91, 4, Sharper}, {151, 0x93, 2, Sharper},
+        {151, 0x97, -2, Softer}, {151, 0x90, -3, Softer}, {151, 0x98, 0, Same},
+    };
+    for (const Case& c : cases) {
+        HeadRig rig("", stripes);
+        rig.Send(c.command, c.value);
+        EXPECT_EQ(rig.device.Head().ApertureDetail(), c.detail) << c.command << "/" << c.value;
+        EXPECT_EQ(rig.device.Head().Sharpness(), c.value);
+        const double energy = EdgeEnergy(rig.Frame());
+        switch (c.effect) {
+            case Softer: EXPECT_LT(energy, factory) << c.command << "/" << c.value; break;
+            case Same: EXPECT_EQ(energy, factory) << c.command << "/" << c.value; break;
+            case Sharper: EXPECT_GT(energy, factory) << c.command << "/" << c.value; break;
+        }
+    }
+    // A stronger correction sharpens more.
+    HeadRig strong("", stripes), weak("", stripes);
+    strong.Send(151, 0x91);
+    weak.Send(151, 0x93);
+    EXPECT_GT(EdgeEnergy(strong.Frame()), EdgeEnergy(weak.Frame()));
+}
+
 TEST(SimHeadPicture, OnePushBalancesOnTheMiddleOfThePicture) {
     // A grey card on a blue wall.
     std::vector<std::uint8_t> rgb;

@@ -1,0 +1,76 @@
+// The "Flesh Tones" page of the Adjust sheet: the head's white balance (automatic, held, or
+// balanced once on a white object), the live red, blue and colour level with immediate effect
+// on the head, the flash values the next flash picture uses, the flash colour correction and
+// the zoom speed. The page keeps nothing of its own: every change goes straight into the main
+// window's settings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "ui/property_sheet.h"
+
+namespace vistaro {
+
+class CKeldaDlg;
+
+// The live red and blue gains of the head are 8 bits wide: the lock gain plus the operator's
+// offset goes out modulo 256, so that a lock gain that wrapped when the balance was held gives
+// back the gain the head had.
+constexpr std::int32_t LiveGain(std::uint8_t lockGain, std::int32_t offset) {
+    return (lockGain + offset) & 0xFF;
+}
+
+class CPropAdjust : public PropertyPage {
+public:
+    explicit CPropAdjust(Toolkit& toolkit);
+
+    void SetMainDialog(CKeldaDlg* mainDlg) { m_pMainDlg = mainDlg; }
+
+    void OnInitDialog() override;
+
+    // The up-downs. Each moves its value one step the click's way, held in its range, and
+    // shows it; the setting (and for the live values the head) takes the value shown.
+    int OnLiveRedSpin(const UpDownNotice& notice);     // 1111
+    int OnLiveBlueSpin(const UpDownNotice& notice);    // 1113
+    int OnLiveColorSpin(const UpDownNotice& notice);   // 1115
+    int OnFlashRedSpin(const UpDownNotice& notice);    // 1117
+    int OnFlashBlueSpin(const UpDownNotice& notice);   // 1119
+    int OnFlashColorSpin(const UpDownNotice& notice);  // 1121
+    // The buttons.
+    void OnAutoWhite();                  // 1208
+    void OnManual();                     // 1209
+    void OnAccurate();                   // 1205
+    void OnPageDefaults();               // 1084
+    void OnSpeed(int speed);             // 1093..1095: 0 "Slow", 1 "Med", 2 "Fast"
+    void OnFlashCorrection(int choice);  // 1196, 1197: 0 "Default", 1 "Fluorescent"
+
+    CKeldaDlg* m_pMainDlg = nullptr;
+    // Bound to the controls.
+    int m_LiveRed = 0;                 // edit 1123
+    int m_LiveBlue = 0;                // edit 1114
+    int m_LiveColor = 0;               // edit 1116
+    int m_FlashRed = 0;                // edit 1118
+    int m_FlashBlue = 0;               // edit 1120
+    int m_FlashColor = 0;              // edit 1122
+    int m_WhiteBalanceChoice = -1;     // radio group from 1208
+    int m_FlashCorrectionChoice = -1;  // radio group from 1196
+    int m_SpeedChoice = -1;            // radio group from 1093
+    // The main window's flash delay, as "Page Defaults" last set it; no control shows it.
+    int m_FlashDelayCopy = 0;
+
+protected:
+    void DoDataExchange(DataExchange& exchange) override;
+
+private:
+    // Live red and blue back to 0 and their up-downs disabled: the head balances by itself.
+    void ClearLiveOffsets();
+    // The value shown by `spinId` and its edit.
+    void Show(int spinId, int value);
+    void PlaceBesideMainWindow();
+};
+
+// The page for the Adjust sheet, its main dialog set.
+std::unique_ptr<PropertyPage> MakeFleshTonesPage(CKeldaDlg& mainDlg);
+
+}  // namespace vistaro
