@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "imaging/capture_type_page.h"
 #include "pages/prop_page_crop.h"
 #include "ui/property_sheet.h"
 
@@ -25,7 +26,7 @@ struct AdjustPage {
 inline constexpr std::array<AdjustPage, 4> kAdjustPages{{
     {"Flesh Tones", 106, nullptr},
     {"Advanced", 187, nullptr},
-    {"Capture Type", 202, nullptr},
+    {"Capture Type", 202, &MakeCaptureTypePage},
     {"Crop", 189, &MakeCropPage},
 }};
 
