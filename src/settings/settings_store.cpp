@@ -533,7 +533,12 @@ RegStatus SaveSettingsRecord(Registry& registry, std::uint8_t cameraType,
                     if (member != &R::m_PassWord) {
                         return registry.SetString(key.get(), saved.name, record.*member);
                     }
-                    if (passwordInRegistry == record.m_PassWord) return RegStatus::Ok;
+                    // Unchanged since the load: left alone, unless it is a clear text whose
+                    // hash could not be made at load (the save tries again).
+                    const std::string& current = record.*member;
+                    if (passwordInRegistry == current &&
+                        (IsNoPassword(current) || IsPasswordHash(current)))
+                        return RegStatus::Ok;
                     const std::optional<std::string> password = StoredPassword(record.*member);
                     // Rather leave the stored value alone than write a clear password.
                     if (!password) return RegStatus::IoError;

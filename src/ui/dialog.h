@@ -232,9 +232,10 @@ public:
     // A key as the keyboard delivers it, with the window that holds the keyboard focus: a
     // control's number, kDialogWindow for the dialog window itself, or kNoControl when no window
     // has it. The dialog's keyboard handling (PreTranslateKey) sees every key first. Of the
-    // key-downs it leaves, Enter goes to OnEnterKey and Escape to OnCancel; any
-    // other reaches OnKeyDown only when the dialog window itself holds the focus. True when the
-    // dialog took the key; false leaves it to the focused control.
+    // key-downs it leaves, the up and down arrows step an up-down that has the focus or whose
+    // buddy has it, Enter goes to OnEnterKey and Escape to OnCancel; any other reaches
+    // OnKeyDown only when the dialog window itself holds the focus. True when the dialog took
+    // the key; false leaves it to the focused control.
     bool Key(bool down, int virtualKey, bool repeat, int focus);
     // The button Enter presses: the first with the default style in the template; kNoControl
     // for none.

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kStation = std::string(VISTARO_BINARY_DIR) + "/vistaro";
+const std::string kSettingsTool = std::string(VISTARO_BINARY_DIR) + "/tools/vistaro-settings";
+const std::string kHostTool = std::string(VISTARO_BINARY_DIR) + "/tools/vistaro-host";
+const std::string kCloseWindow = std::string(VISTARO_SOURCE_DIR) + "/tests/e2e/close_window.py";
+
+// A window's place and size on the screen, as the X server has it.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
 
 class StationOnDesktop : public ::testing::Test {
 protected:
@@ -58,6 +67,62 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    // xdotool on this test's display; its output.
+    std::string Xdo(const std::string& args) {
+        return Capture("DISPLAY=" + server_->display() + " xdotool " + args);
+    }
+    // The visible window whose title is exactly `title`; empty when there is none.
+    std::string FindWindow(const std::string& title) {
+        const std::string found = Xdo("search --onlyvisible --name '^" + title + "$'");
+        return found.substr(0, found.find('\n'));
+    }
+    std::string WaitForWindow(const std::string& title) {
+        std::string window;
+        WaitFor([&] { return !(window = FindWindow(title)).empty(); }, 30s);
+        return window;
+    }
+    Geometry GeometryOf(const std::string& window) {
+        Geometry g;
+        std::istringstream lines(Xdo("getwindowgeometry --shell " + window));
+        for (std::string line; std::getline(lines, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string name = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (name == "X") g.x = value;
+            if (name == "Y") g.y = value;
+            if (name == "WIDTH") g.width = value;
+            if (name == "HEIGHT") g.height = value;
+        }
+        return g;
+    }
+    // What a window manager's close box sends.
+    void CloseBox(const std::string& window) {
+        Capture("DISPLAY=" + server_->display() + " python3 '" + kCloseWindow + "' " + window);
+    }
+    // vistaro-host talking to this test's station; its exit code.
+    std::unique_ptr<Process> HostProcess(std::vector<std::string> args) {
+        args.insert(args.begin(), kHostTool);
+        return std::make_unique<Process>(
+            args,
+            std::vector<std::string>{"VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string()});
+    }
+    int Host(std::vector<std::string> args) {
+        return HostProcess(std::move(args))->WaitExit(30s).value_or(-1);
+    }
+    // The settings password, set as an administrator does before the station starts.
+    void SetPassword(const std::string& password) {
+        Process set({"/bin/sh", "-c",
+                     "echo '" + password + "' | '" + kSettingsTool + "' --registry '" +
+                         (dir_ / "registry.reg").string() + "' password set --stdin"},
+                    {"VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string()});
+        ASSERT_EQ(set.WaitExit(30s), 0);
+    }
+    // "&Adjust" in the main window of a fresh camera-type-0 station: (487, 636), 95 x 22.
+    void PressAdjust(const std::string& station) {
+        Xdo("mousemove --window " + station + " 534 647 click 1");
     }
 
     std::unique_ptr<XServer> server_;
@@ -119,6 +184,147 @@ TEST_F(StationOnDesktop, ASecondCopyClosesTheFirstAndTakesOver) {
     EXPECT_NE(hive.find("\"RestartDriver\"=dword:00000001", key), std::string::npos) << hive;
     // The first copy's settings reached the hive before the second loaded them.
     EXPECT_NE(hive.find("[HKEY_CURRENT_USER\\Software\\Vistaro]"), std::string::npos);
+}
+
+TEST_F(StationOnDesktop, AdjustOpensTheSheetLeftOfTheWindowBehindThePassword) {
+    if (Capture("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    // Without a password the sheet opens at once.
+    {
+        auto station = Start("first.png");
+        ASSERT_TRUE(WaitForFile("first.png"));
+        const std::string window = WaitForWindow("Vistaro");
+        ASSERT_FALSE(window.empty());
+        PressAdjust(window);
+        const std::string sheet = WaitForWindow("Adjust");
+        ASSERT_FALSE(sheet.empty()) << "no sheet";
+        // Left of the main window, both at its top; the main window made room for it.
+        const Geometry main = GeometryOf(window);
+        const Geometry adjust = GeometryOf(sheet);
+        EXPECT_LE(adjust.x + adjust.width, main.x);
+        EXPECT_GE(adjust.x, 0);
+        EXPECT_EQ(adjust.y, main.y);
+        EXPECT_TRUE(station->Running());
+    }
+    fs::remove(dir_ / "first.png");
+
+    // With one, only the right password typed into the real dialog opens it.
+    SetPassword("secret");
+    auto station = Start("first.png");
+    ASSERT_TRUE(WaitForFile("first.png"));
+    const std::string window = WaitForWindow("Vistaro");
+    ASSERT_FALSE(window.empty());
+    struct Attempt {
+        const char* typed;
+        const char* key;
+        bool opens;
+    };
+    const Attempt attempts[] = {
+        {"nope", "Return", false}, {"secret", "Escape", false}, {"secret", "Return", true}};
+    for (const Attempt& a : attempts) {
+        PressAdjust(window);
+        const std::string dialog = WaitForWindow("Dialog");
+        ASSERT_FALSE(dialog.empty()) << "no password dialog";
+        Xdo(std::string("type --delay 20 ") + a.typed);
+        Xdo(std::string("key ") + a.key);
+        EXPECT_TRUE(WaitFor([&] { return FindWindow("Dialog").empty(); }, 10s)) << a.typed;
+        if (a.opens) {
+            const std::string sheet = WaitForWindow("Adjust");
+            ASSERT_FALSE(sheet.empty()) << "no sheet";
+            EXPECT_LE(GeometryOf(sheet).x + GeometryOf(sheet).width, GeometryOf(window).x);
+        } else {
+            ::usleep(1'000'000);
+            EXPECT_TRUE(FindWindow("Adjust").empty()) << a.typed << " " << a.key;
+        }
+    }
+    EXPECT_TRUE(station->Running());
+}
+
+TEST_F(StationOnDesktop, TheSheetsCloseBoxClosesItAndAHiddenStationRunsOn) {
+    if (Capture("command -v xdotool").empty() || Capture("command -v python3").empty())
+        GTEST_SKIP() << "xdotool or python3 is not installed";
+    SetPassword("secret");
+    auto station = Start("first.png");
+    ASSERT_TRUE(WaitForFile("first.png"));
+    const std::string window = WaitForWindow("Vistaro");
+    ASSERT_FALSE(window.empty());
+    const auto answer = [&](const char* typed, const char* key) {
+        ASSERT_FALSE(WaitForWindow("Dialog").empty()) << "no password dialog";
+        Xdo(std::string("type --delay 20 ") + typed);
+        Xdo(std::string("key ") + key);
+    };
+    // Opened and closed again and again: every opening has new pages, every closing lets go
+    // of them.
+    for (int round = 0; round < 3; ++round) {
+        PressAdjust(window);
+        answer("secret", "Return");
+        const std::string sheet = WaitForWindow("Adjust");
+        ASSERT_FALSE(sheet.empty()) << round;
+        CloseBox(sheet);
+        EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 10s)) << round;
+    }
+
+    // Hidden by its host, the station runs on when the last window it shows goes: the password
+    // dialog cancelled, the sheet closed, a message box closed. The host's "Adjust" is answered
+    // after the dialog.
+    ASSERT_EQ(Host({"hide"}), 0);
+    for (const char* key : {"Escape", "Return"}) {
+        auto press = HostProcess({"press", "adjust"});
+        answer("secret", key);
+        EXPECT_EQ(press->WaitExit(30s), 0) << key;
+        if (std::string(key) == "Return") {
+            const std::string sheet = WaitForWindow("Adjust");
+            ASSERT_FALSE(sheet.empty());
+            CloseBox(sheet);
+            EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 10s));
+        }
+        ::usleep(1'000'000);
+        ASSERT_TRUE(station->Running()) << key;
+    }
+    // So does a message box closed by its close box ("Auto White Adjust" shows one first).
+    auto press = HostProcess({"press", "1206"});
+    const std::string box = WaitForWindow("Accurate White Balance");
+    ASSERT_FALSE(box.empty()) << "no message box";
+    CloseBox(box);
+    EXPECT_EQ(press->WaitExit(30s), 0);
+    ::usleep(1'000'000);
+    EXPECT_TRUE(station->Running());
+
+    ASSERT_EQ(Host({"show"}), 0);
+    // The main window's close box runs the close routine, which ends the station.
+    CloseBox(window);
+    EXPECT_EQ(station->WaitExit(60s), 0);
+}
+
+TEST_F(StationOnDesktop, ACropChosenOnTheSheetLaysOutTheWindowAndIsSaved) {
+    if (Capture("command -v xdotool").empty() || Capture("command -v python3").empty())
+        GTEST_SKIP() << "xdotool or python3 is not installed";
+    auto station = Start("first.png");
+    ASSERT_TRUE(WaitForFile("first.png"));
+    const std::string window = WaitForWindow("Vistaro");
+    ASSERT_FALSE(window.empty());
+    // A fresh camera-type-0 station: 476 x 635 turned, a client area of 600 x 670.
+    EXPECT_EQ(GeometryOf(window).width, 600);
+    EXPECT_EQ(GeometryOf(window).height, 670);
+    PressAdjust(window);
+    const std::string sheet = WaitForWindow("Adjust");
+    ASSERT_FALSE(sheet.empty()) << "no sheet";
+
+    // "Crop" is the last tab: from the first, one step back.
+    Xdo("windowfocus --sync " + sheet);
+    Xdo("key ctrl+shift+Tab");
+    ::usleep(500'000);
+    // "4/5" on the page: the page sits at (11, 32) in the sheet, the button at (162, 52) on it.
+    Xdo("mousemove --window " + sheet + " 183 93 click 1");
+    // 472 x 590: the window's client area follows at once.
+    EXPECT_TRUE(WaitFor([&] { return GeometryOf(window).width == 596; }, 10s));
+    EXPECT_EQ(GeometryOf(window).height, 625);
+
+    CloseBox(window);
+    ASSERT_EQ(station->WaitExit(60s), 0);
+    const std::string hive = ReadFile("registry.reg");
+    EXPECT_NE(hive.find("\"CropWidth\"=dword:000001d8"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"CropHeight\"=dword:0000024e"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"CropSelect\"=dword:00000001"), std::string::npos) << hive;
 }
 
 TEST_F(StationOnDesktop, BadOptionsAreRefusedWithUsage) {

@@ -13,6 +13,7 @@
 #include "frontend/qt/dialog_widget.h"
 #include "platform/posix/beep.h"
 #include "ui/dialog.h"
+#include "ui/property_sheet.h"
 
 namespace vistaro::qt {
 namespace {
@@ -26,7 +27,11 @@ QString ToQt(std::string_view text) {
 
 }  // namespace
 
-QtToolkit::QtToolkit() = default;
+QtToolkit::QtToolkit() {
+    // The station ends by its close routine only. A station its host has hidden may have the
+    // Adjust sheet or a message box as its last visible window; closing that must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
 
 QtToolkit::~QtToolkit() {
     for (auto& [key, timer] : timers_) delete timer;
@@ -146,6 +151,12 @@ void QtToolkit::EndModal(Dialog& dialog, int code) {
 
 void QtToolkit::CreateModeless(Dialog& window) {
     auto* widget = new DialogWidget(window, *this);
+    if (dynamic_cast<const PropertySheet*>(&window) != nullptr) {
+        // A tool window: no taskbar entry of its own (it has no owner to share one with),
+        // a caption with a close box, and above the station's window.
+        widget->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    }
     modeless_.emplace_back(widget);
     widget->show();
 }
