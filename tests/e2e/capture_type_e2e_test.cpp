@@ -1,6 +1,7 @@
 // The "Capture Type" page in the real station's Adjust sheet, under a private Xvfb: a person
-// chooses "BMP", "User File Name" and a folder through the desktop's file dialog; the station's
-// settings hold the choices once it has closed.
+// chooses "BMP", "User File Name" and a folder through the desktop's file dialog, types a factor
+// the setting does not take and closes the sheet; the station's settings hold the choices once
+// it has closed.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -20,6 +21,7 @@ using namespace std::chrono_literals;
 
 const std::string kStation = std::string(VISTARO_BINARY_DIR) + "/vistaro";
 const std::string kHostTool = std::string(VISTARO_BINARY_DIR) + "/tools/vistaro-host";
+const std::string kCloseWindow = std::string(VISTARO_SOURCE_DIR) + "/tests/e2e/close_window.py";
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -35,6 +37,7 @@ struct Spot {
 constexpr Spot kBmpRadio{kPageX + 27, kPageY + 81};
 constexpr Spot kUserFileNameRadio{kPageX + 172, kPageY + 59};
 constexpr Spot kSelectPathButton{kPageX + 222, kPageY + 89};
+constexpr Spot kCompressionFactor{kPageX + 45, kPageY + 124};
 constexpr Spot kFirstTab{30, 18};
 
 // The tab of the page among the pages the station's sheet holds.
@@ -113,6 +116,10 @@ protected:
             if (name == "HEIGHT") g.height = value;
         }
         return g;
+    }
+    // What a window manager's close box sends.
+    void CloseBox(const std::string& window) {
+        Capture("DISPLAY=" + server_->display() + " python3 '" + kCloseWindow + "' " + window);
     }
     void ClickAt(const std::string& window, Spot spot) {
         Xdo("mousemove --window " + window + " " + std::to_string(spot.x) + " " +
@@ -193,11 +200,27 @@ TEST_F(CaptureTypeOnDesktop, TheChoicesOfThePageReachTheSettings) {
     Xdo("key Return");
     EXPECT_TRUE(WaitFor([&] { return FindWindow("Save As").empty(); }, 10s));
 
+    // "30" is taken; "300" brings the range message, answered with Enter, and is not.
+    Xdo("mousemove --window " + sheet + " " + std::to_string(kCompressionFactor.x) + " " +
+        std::to_string(kCompressionFactor.y) + " click --repeat 2 1");
+    Xdo("key ctrl+a");
+    Xdo("type --delay 100 300");
+    const std::string message = WaitForWindow("Capture Type");
+    ASSERT_FALSE(message.empty()) << "no range message";
+    Xdo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return FindWindow("Capture Type").empty(); }, 10s));
+    // The sheet's close box: the page writes back without a message.
+    CloseBox(sheet);
+    EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 10s)) << "the sheet stays";
+    ::usleep(1'000'000);
+    EXPECT_TRUE(FindWindow("Capture Type").empty()) << "a message as the sheet went";
+
     ASSERT_EQ(Host({"close"}), 0);
     ASSERT_EQ(station->WaitExit(30s), 0);
     const std::string hive = ReadFile(dir_ / "registry.reg");
     EXPECT_NE(hive.find("\"Capture Type\"=dword:00000002"), std::string::npos) << hive;
     EXPECT_NE(hive.find("\"Save File Type\"=dword:00000001"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"Compression Factor\"=dword:0000001e"), std::string::npos) << hive;
     EXPECT_NE(hive.find("\"Path\"=\"" + (dir_ / "photos").string() + "/\""), std::string::npos)
         << hive;
     EXPECT_TRUE(fs::is_empty(dir_ / "photos")) << "the file dialog wrote nothing";
