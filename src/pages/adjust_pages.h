@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "head/prop_adjust.h"
+#include "imaging/capture_type_page.h"
 #include "pages/prop_advanced.h"
 #include "pages/prop_page_crop.h"
 #include "ui/property_sheet.h"
@@ -27,7 +28,7 @@ struct AdjustPage {
 inline constexpr std::array<AdjustPage, 4> kAdjustPages{{
     {"Flesh Tones", 106, &MakeFleshTonesPage},
     {"Advanced", 187, &MakeAdvancedPage},
-    {"Capture Type", 202, nullptr},
+    {"Capture Type", 202, &MakeCaptureTypePage},
     {"Crop", 189, &MakeCropPage},
 }};
 

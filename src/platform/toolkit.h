@@ -34,11 +34,16 @@ struct ClipboardImage {
     int yPixelsPerMeter = 0;
 };
 
+// What the file-save dialog is asked to show. It lists every file (no type filter) and only
+// chooses a name: it writes nothing, and the caller decides what to do with the name.
 struct FileSaveRequest {
-    std::string title;
-    std::string initialPath;       // folder and proposed name
-    std::string defaultExtension;  // "jpg", without the dot
-    std::string filter;            // "JPEG files (*.jpg)|*.jpg|"
+    std::string title;          // empty: the desktop's own ("Save As")
+    std::string folder;         // where the dialog starts; empty: the desktop's choice
+    std::string suggestedName;  // the file name proposed, without a folder; empty: none
+    // Added to a name chosen without an extension, without the dot ("JPG"); empty: none.
+    std::string defaultExtension;
+    // Ask the operator before an existing file may be chosen.
+    bool confirmOverwrite = true;
 };
 
 // Virtual-key codes of the keys the station handles.
@@ -121,7 +126,9 @@ public:
     virtual bool ClipboardAvailable() = 0;
     // Puts a picture on the clipboard. False when the clipboard could not take it.
     virtual bool SetClipboardImage(const ClipboardImage& image) = 0;
-    // The file-save dialog: the chosen path, or nothing when the operator cancelled.
+    // The file-save dialog, modal, in front of `owner`'s window (the topmost Adjust sheet
+    // included) or, without an owner, in front of every window of the station: the chosen
+    // full path, or nothing when the operator cancelled.
     virtual std::optional<std::string> FileSaveDialog(Dialog* owner,
                                                       const FileSaveRequest& request) = 0;
 

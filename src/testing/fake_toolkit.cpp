@@ -248,11 +248,15 @@ bool FakeToolkit::SetClipboardImage(const ClipboardImage& image) {
     return true;
 }
 
-std::optional<std::string> FakeToolkit::FileSaveDialog(Dialog*, const FileSaveRequest& request) {
-    fileSaves_.push_back(request);
-    if (fileSaveAnswers_.empty()) return std::nullopt;
-    auto answer = std::move(fileSaveAnswers_.front());
-    fileSaveAnswers_.pop_front();
+std::optional<std::string> FakeToolkit::FileSaveDialog(Dialog* owner,
+                                                       const FileSaveRequest& request) {
+    std::optional<std::string> answer;
+    if (!fileSaveAnswers_.empty()) {
+        answer = std::move(fileSaveAnswers_.front());
+        fileSaveAnswers_.pop_front();
+    }
+    fileSaves_.push_back({clock_.Now(), owner, request, answer});
+    Note("save dialog " + (answer ? '"' + *answer + '"' : std::string("cancelled")));
     return answer;
 }
 

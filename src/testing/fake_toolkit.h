@@ -50,8 +50,9 @@ public:
     };
     // One thing the desktop showed or the operator did, in the order it happened: "box
     // <caption>" (or the quoted text of a box without caption), "beep 1000 Hz 50 ms",
-    // "dialog <caption>" and "end <caption> OK|Cancel|<code>" for a modal dialog, "window
-    // <caption>", "raise <caption>" and "gone <caption>" for a modeless window, and the scripted
+    // "dialog <caption>" and "end <caption> OK|Cancel|<code>" for a modal dialog, save dialog
+    // "<chosen path>" or "save dialog cancelled" for the file-save dialog, "window <caption>",
+    // "raise <caption>" and "gone <caption>" for a modeless window, and the scripted
     // operator's "close <caption>", "tab <page caption>", "up <id>", "down <id>",
     // type <id> "text" (stars for a password), "click <id>" and "key <name>".
     struct JournalEntry {
@@ -63,6 +64,13 @@ public:
         std::string caption;
         int result;
     };
+    // A file-save dialog as it was asked for, and what the operator chose.
+    struct FileSaveShown {
+        Millis time;
+        const Dialog* owner;
+        FileSaveRequest request;
+        std::optional<std::string> answer;
+    };
 
     explicit FakeToolkit(VirtualClock& clock) : clock_(clock) {}
 
@@ -73,7 +81,8 @@ public:
     // The next modal dialog is handled by `script`, which may click its controls; it ends with
     // the code the dialog gives EndModal (IDCANCEL when it never ends).
     void HandleModal(std::function<void(Dialog&)> script);
-    // The next file-save dialog answers `path` (nothing: cancelled).
+    // The next file-save dialog answers `path` (nothing: cancelled). Unscripted dialogs are
+    // cancelled.
     void AnswerFileSave(std::optional<std::string> path);
     void SetScreenSize(Size size) { screen_ = size; }
     void SetClipboardFails(bool fails) { clipboardFails_ = fails; }
@@ -109,7 +118,7 @@ public:
     const std::vector<MessageBoxShown>& MessageBoxes() const { return messageBoxes_; }
     const std::vector<BeepSounded>& Beeps() const { return beeps_; }
     const std::vector<ClipboardImage>& Clipboard() const { return clipboard_; }
-    const std::vector<FileSaveRequest>& FileSaveRequests() const { return fileSaves_; }
+    const std::vector<FileSaveShown>& FileSaveDialogs() const { return fileSaves_; }
     const std::vector<ModalShown>& ModalDialogs() const { return modals_; }
     const std::vector<JournalEntry>& Journal() const { return journal_; }
     WindowState& Window(const Dialog& dialog) { return windows_[&dialog]; }
@@ -168,7 +177,7 @@ private:
     std::vector<MessageBoxShown> messageBoxes_;
     std::vector<BeepSounded> beeps_;
     std::vector<ClipboardImage> clipboard_;
-    std::vector<FileSaveRequest> fileSaves_;
+    std::vector<FileSaveShown> fileSaves_;
     std::vector<ModalShown> modals_;
     std::vector<JournalEntry> journal_;
     std::map<const Dialog*, WindowState> windows_;

@@ -275,13 +275,21 @@ bool QtToolkit::SetClipboardImage(const ClipboardImage& image) {
 
 std::optional<std::string> QtToolkit::FileSaveDialog(Dialog* owner,
                                                      const FileSaveRequest& request) {
-    QString filter = ToQt(request.filter);
-    filter.replace('|', ";;");
-    while (filter.endsWith(";;")) filter.chop(2);
-    QFileDialog dialog(owner != nullptr ? WidgetOf(*owner) : nullptr, ToQt(request.title),
-                       ToQt(request.initialPath), filter);
+    // Parented to the owner's window (for a page, its sheet) so that it is modal to it and the
+    // desktop keeps it in front; on top as well, because the sheet is a topmost window and a
+    // dialog of the station must never open behind it or the main window.
+    QWidget* parent = nullptr;
+    if (owner != nullptr)
+        if (DialogWidget* widget = WidgetOf(*owner)) parent = widget->window();
+    QFileDialog dialog(parent, ToQt(request.title));
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(ToQt(request.defaultExtension));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (!request.folder.empty()) dialog.setDirectory(ToQt(request.folder));
+    if (!request.suggestedName.empty()) dialog.selectFile(ToQt(request.suggestedName));
+    if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQt(request.defaultExtension));
+    // exec() runs its own event loop: the preview keeps ticking and host messages keep coming.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
 }

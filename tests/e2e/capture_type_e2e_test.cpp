@@ -1,0 +1,230 @@
+// The "Capture Type" page in the real station's Adjust sheet, under a private Xvfb: a person
+// chooses "BMP", "User File Name" and a folder through the desktop's file dialog, types a factor
+// the setting does not take and closes the sheet; the station's settings hold the choices once
+// it has closed.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/desktop.h"
+#include "pages/adjust_pages.h"
+
+namespace vistaro::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kStation = std::string(VISTARO_BINARY_DIR) + "/vistaro";
+const std::string kHostTool = std::string(VISTARO_BINARY_DIR) + "/tools/vistaro-host";
+const std::string kCloseWindow = std::string(VISTARO_SOURCE_DIR) + "/tests/e2e/close_window.py";
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where the page's controls are in the sheet's window: the page area starts 11 pixels in from
+// the left and 32 down (the sheet's margin, tab row and border), then the page's own layout.
+constexpr int kPageX = 11;
+constexpr int kPageY = 32;
+struct Spot {
+    int x, y;
+};
+constexpr Spot kBmpRadio{kPageX + 27, kPageY + 81};
+constexpr Spot kUserFileNameRadio{kPageX + 172, kPageY + 59};
+constexpr Spot kSelectPathButton{kPageX + 222, kPageY + 89};
+constexpr Spot kCompressionFactor{kPageX + 45, kPageY + 124};
+constexpr Spot kFirstTab{30, 18};
+
+// The tab of the page among the pages the station's sheet holds.
+int CaptureTypeTab() {
+    int index = 0;
+    for (const AdjustPage& page : kAdjustPages) {
+        if (page.make == nullptr) continue;
+        if (page.tab == "Capture Type") return index;
+        ++index;
+    }
+    return -1;
+}
+
+class CaptureTypeOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Capture("command -v xdotool").empty() || Capture("command -v import").empty())
+            GTEST_SKIP() << "xdotool or ImageMagick is not installed";
+        server_ = XServer::Start();
+        if (!server_) GTEST_SKIP() << "Xvfb is not installed";
+        dir_ = fs::temp_directory_path() /
+               ("vistaro-e2e-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "run");
+        // The station's socket folder must be its user's alone.
+        fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    std::vector<std::string> Environment() const {
+        return {"DISPLAY=" + server_->display(),
+                "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
+                "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "QT_QPA_PLATFORM=xcb",
+                // Under the sanitizers: the desktop libraries keep caches to the end, which
+                // are no leaks of ours.
+                "ASAN_OPTIONS=detect_leaks=0"};
+    }
+    std::unique_ptr<Process> StartStation() {
+        return std::make_unique<Process>(
+            std::vector<std::string>{kStation, "--registry", (dir_ / "registry.reg").string(),
+                                     "--screenshot", (dir_ / "up.png").string()},
+            Environment());
+    }
+    // vistaro-host to its end; its exit status.
+    int Host(std::vector<std::string> args) {
+        args.insert(args.begin(), kHostTool);
+        Process host(std::move(args), Environment());
+        return host.WaitExit(60s).value_or(-1);
+    }
+    std::string Xdo(const std::string& args) {
+        return Capture("DISPLAY=" + server_->display() + " xdotool " + args);
+    }
+    std::string FindWindow(const std::string& title) {
+        const std::string found = Xdo("search --onlyvisible --name '^" + title + "$'");
+        return found.substr(0, found.find('\n'));
+    }
+    std::string WaitForWindow(const std::string& title) {
+        std::string window;
+        WaitFor([&] { return !(window = FindWindow(title)).empty(); }, 30s);
+        return window;
+    }
+    Geometry GeometryOf(const std::string& window) {
+        Geometry g;
+        std::istringstream lines(Xdo("getwindowgeometry --shell " + window));
+        for (std::string line; std::getline(lines, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string name = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (name == "X") g.x = value;
+            if (name == "Y") g.y = value;
+            if (name == "WIDTH") g.width = value;
+            if (name == "HEIGHT") g.height = value;
+        }
+        return g;
+    }
+    // What a window manager's close box sends.
+    void CloseBox(const std::string& window) {
+        Capture("DISPLAY=" + server_->display() + " python3 '" + kCloseWindow + "' " + window);
+    }
+    void ClickAt(const std::string& window, Spot spot) {
+        Xdo("mousemove --window " + window + " " + std::to_string(spot.x) + " " +
+            std::to_string(spot.y) + " click 1");
+        ::usleep(300'000);
+    }
+    // What the screen shows of `window` (or of the whole screen for "root").
+    QImage Shot(const std::string& window, const std::string& name) {
+        const fs::path file = dir_ / name;
+        Capture("DISPLAY=" + server_->display() + " import -window " + window + " '" +
+                file.string() + "'");
+        QImage image;
+        image.load(QString::fromStdString(file.string()));
+        return image;
+    }
+    std::string ReadFile(const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::unique_ptr<XServer> server_;
+    fs::path dir_;
+};
+
+TEST_F(CaptureTypeOnDesktop, TheChoicesOfThePageReachTheSettings) {
+    const int tab = CaptureTypeTab();
+    ASSERT_GE(tab, 0) << "the page is not on the sheet";
+    fs::create_directories(dir_ / "photos");
+    auto station = StartStation();
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "up.png"); }, 60s))
+        << "the station did not come up";
+
+    ASSERT_EQ(Host({"press", "adjust"}), 0);
+    const std::string sheet = WaitForWindow("Adjust");
+    ASSERT_FALSE(sheet.empty()) << "no sheet";
+    // The sheet opens on its first tab; the wheel over the tabs moves one tab a notch.
+    for (int i = 0; i < tab; ++i) {
+        Xdo("mousemove --window " + sheet + " " + std::to_string(kFirstTab.x) + " " +
+            std::to_string(kFirstTab.y) + " click 5");
+        ::usleep(200'000);
+    }
+    ::usleep(300'000);
+    const QImage before = Shot(sheet, "before.png");
+    ASSERT_FALSE(before.isNull());
+
+    ClickAt(sheet, kBmpRadio);
+    ClickAt(sheet, kUserFileNameRadio);
+    const QImage chosen = Shot(sheet, "chosen.png");
+    ASSERT_EQ(chosen.size(), before.size());
+    EXPECT_NE(chosen, before) << "the radio buttons did not take the clicks";
+
+    ClickAt(sheet, kSelectPathButton);
+    const std::string dialog = WaitForWindow("Save As");
+    ASSERT_FALSE(dialog.empty()) << "no file dialog";
+    // In front of the topmost sheet: where the two overlap the screen shows the dialog.
+    ::usleep(500'000);
+    const Geometry at = GeometryOf(sheet);
+    const Geometry box = GeometryOf(dialog);
+    const QImage screen = Shot("root", "screen.png");
+    ASSERT_FALSE(screen.isNull());
+    int overlap = 0, differ = 0;
+    for (int y = 0; y < at.height; ++y)
+        for (int x = 0; x < at.width; ++x) {
+            const int sx = at.x + x, sy = at.y + y;
+            if (sx < box.x || sx >= box.x + box.width || sy < box.y || sy >= box.y + box.height)
+                continue;
+            ++overlap;
+            differ += screen.pixel(sx, sy) != chosen.pixel(x, y);
+        }
+    ASSERT_GT(overlap, at.width * at.height / 4) << "the dialog does not cover the sheet";
+    EXPECT_GT(differ, overlap / 2) << "the file dialog opened behind the sheet";
+
+    // The suggested name is selected in the name field: typing replaces it.
+    Xdo("mousemove --window " + dialog + " 20 20");
+    Xdo("type --delay 20 '" + (dir_ / "photos" / "x.BMP").string() + "'");
+    Xdo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return FindWindow("Save As").empty(); }, 10s));
+
+    // "30" is taken; "300" brings the range message, answered with Enter, and is not.
+    Xdo("mousemove --window " + sheet + " " + std::to_string(kCompressionFactor.x) + " " +
+        std::to_string(kCompressionFactor.y) + " click --repeat 2 1");
+    Xdo("key ctrl+a");
+    Xdo("type --delay 100 300");
+    const std::string message = WaitForWindow("Capture Type");
+    ASSERT_FALSE(message.empty()) << "no range message";
+    Xdo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return FindWindow("Capture Type").empty(); }, 10s));
+    // The sheet's close box: the page writes back without a message.
+    CloseBox(sheet);
+    EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 10s)) << "the sheet stays";
+    ::usleep(1'000'000);
+    EXPECT_TRUE(FindWindow("Capture Type").empty()) << "a message as the sheet went";
+
+    ASSERT_EQ(Host({"close"}), 0);
+    ASSERT_EQ(station->WaitExit(30s), 0);
+    const std::string hive = ReadFile(dir_ / "registry.reg");
+    EXPECT_NE(hive.find("\"Capture Type\"=dword:00000002"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"Save File Type\"=dword:00000001"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"Compression Factor\"=dword:0000001e"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"Path\"=\"" + (dir_ / "photos").string() + "/\""), std::string::npos)
+        << hive;
+    EXPECT_TRUE(fs::is_empty(dir_ / "photos")) << "the file dialog wrote nothing";
+}
+
+}  // namespace
+}  // namespace vistaro::e2e
