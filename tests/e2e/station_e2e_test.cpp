@@ -309,10 +309,12 @@ TEST_F(StationOnDesktop, ACropChosenOnTheSheetLaysOutTheWindowAndIsSaved) {
     const std::string sheet = WaitForWindow("Adjust");
     ASSERT_FALSE(sheet.empty()) << "no sheet";
 
-    // "Crop" is the last tab: from the first, one step back.
-    Xdo("windowfocus --sync " + sheet);
-    Xdo("key ctrl+shift+Tab");
-    ::usleep(500'000);
+    // "Crop" is the fourth tab: the wheel over the row of tabs moves one tab a notch.
+    for (int notch = 0; notch < 3; ++notch) {
+        Xdo("mousemove --window " + sheet + " 30 18 click 5");
+        ::usleep(200'000);
+    }
+    ::usleep(300'000);
     // "4/5" on the page: the page sits at (11, 32) in the sheet, the button at (162, 52) on it.
     Xdo("mousemove --window " + sheet + " 183 93 click 1");
     // 472 x 590: the window's client area follows at once.
