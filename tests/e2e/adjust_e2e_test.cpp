@@ -37,33 +37,23 @@ Point OnFleshTones(int id, bool upper = false) {
     return {};
 }
 
-class SettingsPagesOnDesktop : public ::testing::Test {
+class SettingsPagesOnDesktop : public DesktopTest {
 protected:
     void SetUp() override {
         if (Capture("command -v xdotool").empty() || Capture("command -v import").empty())
             GTEST_SKIP() << "xdotool or ImageMagick is not installed";
-        server_ = XServer::Start();
-        if (!server_) GTEST_SKIP() << "Xvfb is not installed";
-        dir_ = fs::temp_directory_path() /
-               ("vistaro-adjust-e2e-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "run");
-        fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+        DesktopTest::SetUp();
     }
     void TearDown() override {
         station_.reset();
-        if (!dir_.empty()) fs::remove_all(dir_);
+        DesktopTest::TearDown();
     }
 
     void StartStation() {
         station_ = std::make_unique<Process>(
             std::vector<std::string>{kStation, "--registry", (dir_ / "registry.reg").string(),
                                      "--screenshot", (dir_ / "first.png").string()},
-            std::vector<std::string>{"DISPLAY=" + server_->display(),
-                                     "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
-                                     "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
-                                     "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0"});
+            Environment());
     }
     std::string X(const std::string& command) {
         return Capture("DISPLAY=" + server_->display() + " " + command);
@@ -103,8 +93,6 @@ protected:
         return count == 0 ? -1000 : sum / count;
     }
 
-    std::unique_ptr<XServer> server_;
-    fs::path dir_;
     std::unique_ptr<Process> station_;
 };
 

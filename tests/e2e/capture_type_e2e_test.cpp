@@ -21,11 +21,6 @@ using namespace std::chrono_literals;
 
 const std::string kStation = std::string(VISTARO_BINARY_DIR) + "/vistaro";
 const std::string kHostTool = std::string(VISTARO_BINARY_DIR) + "/tools/vistaro-host";
-const std::string kCloseWindow = std::string(VISTARO_SOURCE_DIR) + "/tests/e2e/close_window.py";
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
 
 // Where the page's controls are in the sheet's window: the page area starts 11 pixels in from
 // the left and 32 down (the sheet's margin, tab row and border), then the page's own layout.
@@ -51,32 +46,12 @@ int CaptureTypeTab() {
     return -1;
 }
 
-class CaptureTypeOnDesktop : public ::testing::Test {
+class CaptureTypeOnDesktop : public DesktopTest {
 protected:
     void SetUp() override {
         if (Capture("command -v xdotool").empty() || Capture("command -v import").empty())
             GTEST_SKIP() << "xdotool or ImageMagick is not installed";
-        server_ = XServer::Start();
-        if (!server_) GTEST_SKIP() << "Xvfb is not installed";
-        dir_ = fs::temp_directory_path() /
-               ("vistaro-e2e-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "run");
-        // The station's socket folder must be its user's alone.
-        fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-
-    std::vector<std::string> Environment() const {
-        return {"DISPLAY=" + server_->display(),
-                "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
-                "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "QT_QPA_PLATFORM=xcb",
-                // Under the sanitizers: the desktop libraries keep caches to the end, which
-                // are no leaks of ours.
-                "ASAN_OPTIONS=detect_leaks=0"};
+        DesktopTest::SetUp();
     }
     std::unique_ptr<Process> StartStation() {
         return std::make_unique<Process>(
@@ -89,37 +64,6 @@ protected:
         args.insert(args.begin(), kHostTool);
         Process host(std::move(args), Environment());
         return host.WaitExit(60s).value_or(-1);
-    }
-    std::string Xdo(const std::string& args) {
-        return Capture("DISPLAY=" + server_->display() + " xdotool " + args);
-    }
-    std::string FindWindow(const std::string& title) {
-        const std::string found = Xdo("search --onlyvisible --name '^" + title + "$'");
-        return found.substr(0, found.find('\n'));
-    }
-    std::string WaitForWindow(const std::string& title) {
-        std::string window;
-        WaitFor([&] { return !(window = FindWindow(title)).empty(); }, 30s);
-        return window;
-    }
-    Geometry GeometryOf(const std::string& window) {
-        Geometry g;
-        std::istringstream lines(Xdo("getwindowgeometry --shell " + window));
-        for (std::string line; std::getline(lines, line);) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string name = line.substr(0, eq);
-            const int value = std::atoi(line.c_str() + eq + 1);
-            if (name == "X") g.x = value;
-            if (name == "Y") g.y = value;
-            if (name == "WIDTH") g.width = value;
-            if (name == "HEIGHT") g.height = value;
-        }
-        return g;
-    }
-    // What a window manager's close box sends.
-    void CloseBox(const std::string& window) {
-        Capture("DISPLAY=" + server_->display() + " python3 '" + kCloseWindow + "' " + window);
     }
     void ClickAt(const std::string& window, Spot spot) {
         Xdo("mousemove --window " + window + " " + std::to_string(spot.x) + " " +
@@ -141,9 +85,6 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-
-    std::unique_ptr<XServer> server_;
-    fs::path dir_;
 };
 
 TEST_F(CaptureTypeOnDesktop, TheChoicesOfThePageReachTheSettings) {

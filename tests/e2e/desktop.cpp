@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace vistaro::e2e {
 
@@ -80,6 +82,69 @@ std::string Capture(const std::string& command) {
     }
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
+}
+
+void DesktopTest::SetUp() {
+    server_ = XServer::Start();
+    if (!server_) GTEST_SKIP() << "Xvfb is not installed";
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vistaro-e2e-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "run");
+    // The station's socket folder must be its user's alone.
+    std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+}
+
+void DesktopTest::TearDown() {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+}
+
+std::vector<std::string> DesktopTest::Environment() const {
+    return {"DISPLAY=" + server_->display(),
+            "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
+            "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "QT_QPA_PLATFORM=xcb",
+            // Under the sanitizers: the desktop libraries keep caches to the end, which are no
+            // leaks of ours.
+            "ASAN_OPTIONS=detect_leaks=0"};
+}
+
+std::string DesktopTest::Xdo(const std::string& args) {
+    return Capture("DISPLAY=" + server_->display() + " xdotool " + args);
+}
+
+std::string DesktopTest::FindWindow(const std::string& title) {
+    const std::string found = Xdo("search --onlyvisible --name '^" + title + "$'");
+    return found.substr(0, found.find('\n'));
+}
+
+std::string DesktopTest::WaitForWindow(const std::string& title) {
+    std::string window;
+    WaitFor([&] { return !(window = FindWindow(title)).empty(); }, std::chrono::seconds(30));
+    return window;
+}
+
+Geometry DesktopTest::GeometryOf(const std::string& window) {
+    Geometry g;
+    std::istringstream lines(Xdo("getwindowgeometry --shell " + window));
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (name == "X") g.x = value;
+        if (name == "Y") g.y = value;
+        if (name == "WIDTH") g.width = value;
+        if (name == "HEIGHT") g.height = value;
+    }
+    return g;
+}
+
+void DesktopTest::CloseBox(const std::string& window) {
+    static const std::string kCloseWindow =
+        std::string(VISTARO_SOURCE_DIR) + "/tests/e2e/close_window.py";
+    Capture("DISPLAY=" + server_->display() + " python3 '" + kCloseWindow + "' " + window);
 }
 
 }  // namespace vistaro::e2e

@@ -2,10 +2,12 @@
 // and what a person would see of it (its window, a screenshot).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,5 +58,36 @@ bool WaitFor(F condition, std::chrono::milliseconds timeout) {
     }
     return condition();
 }
+
+// A window's place and size on the screen, as the X server has it.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A test on its own private X server, with a folder of its own for the station's hive,
+// screenshots and socket, and what a person at that desktop does and sees. Skipped where Xvfb
+// is not installed.
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The environment a station or tool of this test runs in: this test's display, socket and
+    // runtime folder, the xcb platform.
+    std::vector<std::string> Environment() const;
+
+    // xdotool on this test's display; its output.
+    std::string Xdo(const std::string& args);
+    // The visible window whose title is exactly `title`; empty when there is none.
+    std::string FindWindow(const std::string& title);
+    // The same, waiting up to 30 s for it to appear.
+    std::string WaitForWindow(const std::string& title);
+    Geometry GeometryOf(const std::string& window);
+    // What a window manager's close box sends.
+    void CloseBox(const std::string& window);
+
+    std::unique_ptr<XServer> server_;
+    std::filesystem::path dir_;
+};
 
 }  // namespace vistaro::e2e

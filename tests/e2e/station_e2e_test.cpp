@@ -19,44 +19,16 @@ using namespace std::chrono_literals;
 const std::string kStation = std::string(VISTARO_BINARY_DIR) + "/vistaro";
 const std::string kSettingsTool = std::string(VISTARO_BINARY_DIR) + "/tools/vistaro-settings";
 const std::string kHostTool = std::string(VISTARO_BINARY_DIR) + "/tools/vistaro-host";
-const std::string kCloseWindow = std::string(VISTARO_SOURCE_DIR) + "/tests/e2e/close_window.py";
 
-// A window's place and size on the screen, as the X server has it.
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-class StationOnDesktop : public ::testing::Test {
+class StationOnDesktop : public DesktopTest {
 protected:
-    void SetUp() override {
-        server_ = XServer::Start();
-        if (!server_) GTEST_SKIP() << "Xvfb is not installed";
-        dir_ = fs::temp_directory_path() /
-               ("vistaro-e2e-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "run");
-        // The station's socket folder must be its user's alone.
-        fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-
     // The station with its own hive and socket, as every test here runs it.
     std::unique_ptr<Process> Start(const std::string& screenshot,
                                    std::vector<std::string> extra = {}) {
         std::vector<std::string> argv{kStation, "--registry", (dir_ / "registry.reg").string(),
                                       "--screenshot", (dir_ / screenshot).string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        return std::make_unique<Process>(
-            argv, std::vector<std::string>{
-                      "DISPLAY=" + server_->display(),
-                      "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
-                      "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "QT_QPA_PLATFORM=xcb",
-                      // Under the sanitizers: the desktop libraries keep
-                      // caches to the end, which are no leaks of ours.
-                      "ASAN_OPTIONS=detect_leaks=0"});
+        return std::make_unique<Process>(argv, Environment());
     }
     bool WaitForFile(const std::string& name) {
         return WaitFor([&] { return fs::exists(dir_ / name) && fs::file_size(dir_ / name) > 0; },
@@ -69,39 +41,6 @@ protected:
         return text.str();
     }
 
-    // xdotool on this test's display; its output.
-    std::string Xdo(const std::string& args) {
-        return Capture("DISPLAY=" + server_->display() + " xdotool " + args);
-    }
-    // The visible window whose title is exactly `title`; empty when there is none.
-    std::string FindWindow(const std::string& title) {
-        const std::string found = Xdo("search --onlyvisible --name '^" + title + "$'");
-        return found.substr(0, found.find('\n'));
-    }
-    std::string WaitForWindow(const std::string& title) {
-        std::string window;
-        WaitFor([&] { return !(window = FindWindow(title)).empty(); }, 30s);
-        return window;
-    }
-    Geometry GeometryOf(const std::string& window) {
-        Geometry g;
-        std::istringstream lines(Xdo("getwindowgeometry --shell " + window));
-        for (std::string line; std::getline(lines, line);) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string name = line.substr(0, eq);
-            const int value = std::atoi(line.c_str() + eq + 1);
-            if (name == "X") g.x = value;
-            if (name == "Y") g.y = value;
-            if (name == "WIDTH") g.width = value;
-            if (name == "HEIGHT") g.height = value;
-        }
-        return g;
-    }
-    // What a window manager's close box sends.
-    void CloseBox(const std::string& window) {
-        Capture("DISPLAY=" + server_->display() + " python3 '" + kCloseWindow + "' " + window);
-    }
     // vistaro-host talking to this test's station; its exit code.
     std::unique_ptr<Process> HostProcess(std::vector<std::string> args) {
         args.insert(args.begin(), kHostTool);
@@ -124,9 +63,6 @@ protected:
     void PressAdjust(const std::string& station) {
         Xdo("mousemove --window " + station + " 534 647 click 1");
     }
-
-    std::unique_ptr<XServer> server_;
-    fs::path dir_;
 };
 
 TEST_F(StationOnDesktop, ShowsTheLivePictureWhereTheLayoutPutsIt) {
