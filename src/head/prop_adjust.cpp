@@ -86,12 +86,6 @@ void CPropAdjust::DoDataExchange(DataExchange& exchange) {
     exchange.Radio(IDC_FT_SPEED_SLOW, m_SpeedChoice);
 }
 
-void CPropAdjust::Show(int spinId, int value) {
-    SetPosition(spinId, value);
-    // Also when the position did not move: the edit says what is in force.
-    SetText(Buddy(spinId), std::to_string(value));
-}
-
 void CPropAdjust::OnInitDialog() {
     CKeldaDlg& main = *m_pMainDlg;
     for (const SpinRange& range : kSpins) SetRange(range.spin, range.min, range.max);
@@ -163,7 +157,7 @@ void CPropAdjust::ClearLiveOffsets() {
     m_LiveRed = 0;
     m_LiveBlue = 0;
     for (int spin : {kLiveRed.spin, kLiveBlue.spin}) {
-        Show(spin, 0);
+        ShowSpin(spin, 0);
         Enable(spin, false);
     }
 }
@@ -177,7 +171,7 @@ int CPropAdjust::OnLiveRedSpin(const UpDownNotice& notice) {
     main.m_RedPreviewOffset = m_LiveRed;
     main.SendHeadCommandWith(HeadCmd::SetRedGain, LiveGain(main.m_RedLockGain, m_LiveRed),
                              Millis(0));
-    Show(kLiveRed.spin, m_LiveRed);
+    ShowSpin(kLiveRed.spin, m_LiveRed);
     return kClickTaken;
 }
 
@@ -188,7 +182,7 @@ int CPropAdjust::OnLiveBlueSpin(const UpDownNotice& notice) {
     main.m_BluePreviewOffset = m_LiveBlue;
     main.SendHeadCommandWith(HeadCmd::SetBlueGain, LiveGain(main.m_BlueLockGain, m_LiveBlue),
                              Millis(0));
-    Show(kLiveBlue.spin, m_LiveBlue);
+    ShowSpin(kLiveBlue.spin, m_LiveBlue);
     return kClickTaken;
 }
 
@@ -198,7 +192,7 @@ int CPropAdjust::OnLiveColorSpin(const UpDownNotice& notice) {
     main.m_ChromaLevel = Stepped(notice.position, notice, kLiveColor);
     m_LiveColor = main.m_ChromaLevel;
     main.SendHeadCommandWith(HeadCmd::SetColorLevel, main.m_ChromaLevel, Millis(0));
-    Show(kLiveColor.spin, m_LiveColor);
+    ShowSpin(kLiveColor.spin, m_LiveColor);
     return kClickTaken;
 }
 
@@ -207,7 +201,7 @@ int CPropAdjust::OnFlashRedSpin(const UpDownNotice& notice) {
     UpdateData(true);
     m_FlashRed = Stepped(m_FlashRed, notice, kFlashRed);
     m_pMainDlg->m_RedFlashOffset = m_FlashRed;
-    Show(kFlashRed.spin, m_FlashRed);
+    ShowSpin(kFlashRed.spin, m_FlashRed);
     return kClickTaken;
 }
 
@@ -215,7 +209,7 @@ int CPropAdjust::OnFlashBlueSpin(const UpDownNotice& notice) {
     UpdateData(true);
     m_FlashBlue = Stepped(m_FlashBlue, notice, kFlashBlue);
     m_pMainDlg->m_BlueFlashOffset = m_FlashBlue;
-    Show(kFlashBlue.spin, m_FlashBlue);
+    ShowSpin(kFlashBlue.spin, m_FlashBlue);
     return kClickTaken;
 }
 
@@ -223,7 +217,7 @@ int CPropAdjust::OnFlashColorSpin(const UpDownNotice& notice) {
     UpdateData(true);
     m_FlashColor = Stepped(m_FlashColor, notice, kFlashColor);
     m_pMainDlg->m_FlashChromaLevel = m_FlashColor;
-    Show(kFlashColor.spin, m_FlashColor);
+    ShowSpin(kFlashColor.spin, m_FlashColor);
     return kClickTaken;
 }
 
@@ -239,7 +233,7 @@ void CPropAdjust::OnAutoWhite() {
     // The colour level starts again from the neutral one; the head hears of it with the next
     // colour level it is sent.
     main.m_ChromaLevel = kAutoWhiteColorLevel;
-    Show(kLiveColor.spin, kAutoWhiteColorLevel);
+    ShowSpin(kLiveColor.spin, kAutoWhiteColorLevel);
     Enable(kLiveColor.spin, true);
     m_LiveColor = kAutoWhiteColorLevel;
     UpdateData(false);
@@ -290,7 +284,7 @@ void CPropAdjust::OnPageDefaults() {
     main.m_ChromaLevel = kAutoWhiteColorLevel;
     Enable(kLiveColor.spin, true);
     m_LiveColor = main.m_DefaultChromaPreviewLevel;
-    Show(kLiveColor.spin, m_LiveColor);
+    ShowSpin(kLiveColor.spin, m_LiveColor);
     main.SendHeadCommandWith(HeadCmd::SetColorLevel, main.m_ChromaLevel, Millis(10));
     main.StationClock().Wait(Millis(100));
     // The stored default preview level is written to the head parameter without a command:
@@ -305,9 +299,9 @@ void CPropAdjust::OnPageDefaults() {
     m_FlashRed = main.m_RedFlashOffset;
     m_FlashBlue = main.m_BlueFlashOffset;
     m_FlashColor = main.m_FlashChromaLevel;
-    Show(kFlashRed.spin, m_FlashRed);
-    Show(kFlashBlue.spin, m_FlashBlue);
-    Show(kFlashColor.spin, m_FlashColor);
+    ShowSpin(kFlashRed.spin, m_FlashRed);
+    ShowSpin(kFlashBlue.spin, m_FlashBlue);
+    ShowSpin(kFlashColor.spin, m_FlashColor);
 
     // No control shows the flash delay; the defaults set it all the same.
     main.m_FlashDelay = kDefaultFlashDelay;

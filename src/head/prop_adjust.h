@@ -65,8 +65,6 @@ protected:
 private:
     // Live red and blue back to 0 and their up-downs disabled: the head balances by itself.
     void ClearLiveOffsets();
-    // The value shown by `spinId` and its edit.
-    void Show(int spinId, int value);
     void PlaceBesideMainWindow();
 };
 

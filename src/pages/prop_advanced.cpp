@@ -92,12 +92,6 @@ void CPropAdvanced::DoDataExchange(DataExchange& exchange) {
     exchange.Check(IDC_ADV_LOCK_COLOR, m_bLockColor);
 }
 
-void CPropAdvanced::Show(int spinId, int value) {
-    SetPosition(spinId, value);
-    // Also when the position did not move: the edit says what is in force.
-    SetText(Buddy(spinId), std::to_string(value));
-}
-
 void CPropAdvanced::OnInitDialog() {
     CKeldaDlg& main = *m_pMainDlg;
     const CameraSharpnessRule& rule = SharpnessRule(main.m_CameraType);
@@ -144,7 +138,7 @@ int CPropAdvanced::OnImageSharpnessSpin(const UpDownNotice& notice) {
     CKeldaDlg& main = *m_pMainDlg;
     main.m_Sharpness = std::clamp(main.m_Sharpness + Step(notice), 0, kImageSharpnessMax);
     m_nImageSharpness = main.m_Sharpness;
-    Show(IDC_ADV_IMAGE_SHARPNESS_SPIN, main.m_Sharpness);
+    ShowSpin(IDC_ADV_IMAGE_SHARPNESS_SPIN, main.m_Sharpness);
     return kClickTaken;
 }
 
@@ -162,7 +156,7 @@ int CPropAdvanced::OnCameraSharpnessSpin(const UpDownNotice& notice) {
                                  Millis(50));
     }
     m_nCameraSharpness = main.m_Aperature;
-    Show(IDC_ADV_CAMERA_SHARPNESS_SPIN, main.m_Aperature);
+    ShowSpin(IDC_ADV_CAMERA_SHARPNESS_SPIN, main.m_Aperature);
     return kClickTaken;
 }
 
@@ -235,8 +229,8 @@ void CPropAdvanced::OnPageDefaults() {
     main.m_Sharpness = main.m_DefaultSharpness;
     m_nImageSharpness = main.m_Sharpness;
     // The up-downs go with the values, so that the next click starts from what is shown.
-    Show(IDC_ADV_IMAGE_SHARPNESS_SPIN, m_nImageSharpness);
-    Show(IDC_ADV_CAMERA_SHARPNESS_SPIN, m_nCameraSharpness);
+    ShowSpin(IDC_ADV_IMAGE_SHARPNESS_SPIN, m_nImageSharpness);
+    ShowSpin(IDC_ADV_CAMERA_SHARPNESS_SPIN, m_nCameraSharpness);
     UpdateData(false);
 }
 

@@ -57,8 +57,6 @@ protected:
 
 private:
     void ReadZoomPosition();
-    // The value shown by `spinId` and its edit.
-    void Show(int spinId, int value);
 };
 
 // The page for the Adjust sheet, its main dialog set.

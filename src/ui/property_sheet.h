@@ -35,6 +35,13 @@ public:
     // The sheet the page is on, while it is on one.
     PropertySheet* Sheet() const { return sheet_; }
 
+    // Moves an up-down to `value` and writes it into the buddy edit, also when the position
+    // did not move: the edit says what is in force.
+    void ShowSpin(int upDownId, int value) {
+        SetPosition(upDownId, value);
+        SetText(Buddy(upDownId), std::to_string(value));
+    }
+
     // Pages ignore Enter and Escape: the sheet has no OK and Cancel buttons.
     void OnEnterKey() override {}
     void OnCancel() override {}
