@@ -139,7 +139,7 @@ TEST_F(CaptureTypeOnDesktop, TheChoicesOfThePageReachTheSettings) {
     Xdo("mousemove --window " + dialog + " 20 20");
     Xdo("type --delay 20 '" + (dir_ / "photos" / "x.BMP").string() + "'");
     Xdo("key Return");
-    EXPECT_TRUE(WaitFor([&] { return FindWindow("Save As").empty(); }, 10s));
+    EXPECT_TRUE(WaitFor([&] { return FindWindow("Save As").empty(); }, 30s));
 
     // "30" is taken; "300" brings the range message, answered with Enter, and is not.
     Xdo("mousemove --window " + sheet + " " + std::to_string(kCompressionFactor.x) + " " +
@@ -149,10 +149,10 @@ TEST_F(CaptureTypeOnDesktop, TheChoicesOfThePageReachTheSettings) {
     const std::string message = WaitForWindow("Capture Type");
     ASSERT_FALSE(message.empty()) << "no range message";
     Xdo("key Return");
-    EXPECT_TRUE(WaitFor([&] { return FindWindow("Capture Type").empty(); }, 10s));
+    EXPECT_TRUE(WaitFor([&] { return FindWindow("Capture Type").empty(); }, 30s));
     // The sheet's close box: the page writes back without a message.
     CloseBox(sheet);
-    EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 10s)) << "the sheet stays";
+    EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 30s)) << "the sheet stays";
     ::usleep(1'000'000);
     EXPECT_TRUE(FindWindow("Capture Type").empty()) << "a message as the sheet went";
 

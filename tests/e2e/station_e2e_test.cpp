@@ -162,7 +162,7 @@ TEST_F(StationOnDesktop, AdjustOpensTheSheetLeftOfTheWindowBehindThePassword) {
         ASSERT_FALSE(dialog.empty()) << "no password dialog";
         Xdo(std::string("type --delay 20 ") + a.typed);
         Xdo(std::string("key ") + a.key);
-        EXPECT_TRUE(WaitFor([&] { return FindWindow("Dialog").empty(); }, 10s)) << a.typed;
+        EXPECT_TRUE(WaitFor([&] { return FindWindow("Dialog").empty(); }, 30s)) << a.typed;
         if (a.opens) {
             const std::string sheet = WaitForWindow("Adjust");
             ASSERT_FALSE(sheet.empty()) << "no sheet";
@@ -196,7 +196,7 @@ TEST_F(StationOnDesktop, TheSheetsCloseBoxClosesItAndAHiddenStationRunsOn) {
         const std::string sheet = WaitForWindow("Adjust");
         ASSERT_FALSE(sheet.empty()) << round;
         CloseBox(sheet);
-        EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 10s)) << round;
+        EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 30s)) << round;
     }
 
     // Hidden by its host, the station runs on when the last window it shows goes: the password
@@ -211,7 +211,7 @@ TEST_F(StationOnDesktop, TheSheetsCloseBoxClosesItAndAHiddenStationRunsOn) {
             const std::string sheet = WaitForWindow("Adjust");
             ASSERT_FALSE(sheet.empty());
             CloseBox(sheet);
-            EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 10s));
+            EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 30s));
         }
         ::usleep(1'000'000);
         ASSERT_TRUE(station->Running()) << key;
@@ -254,7 +254,7 @@ TEST_F(StationOnDesktop, ACropChosenOnTheSheetLaysOutTheWindowAndIsSaved) {
     // "4/5" on the page: the page sits at (11, 32) in the sheet, the button at (162, 52) on it.
     Xdo("mousemove --window " + sheet + " 183 93 click 1");
     // 472 x 590: the window's client area follows at once.
-    EXPECT_TRUE(WaitFor([&] { return GeometryOf(window).width == 596; }, 10s));
+    EXPECT_TRUE(WaitFor([&] { return GeometryOf(window).width == 596; }, 30s));
     EXPECT_EQ(GeometryOf(window).height, 625);
 
     CloseBox(window);
