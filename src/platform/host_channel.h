@@ -12,7 +12,9 @@
 // handler's return value is the reply.
 //
 // Sending is synchronous, as the original's SendMessage was, but bounded: a host that does not
-// answer within the timeout is treated like a window that no longer exists. While the station
+// answer within the timeout is treated like a window that no longer exists, and its connection
+// is closed then, so a hung host costs the station one wait and its late answer can never be
+// taken for the answer to a later message. While the station
 // waits for a reply it keeps reading its connections; a message that arrives meanwhile is
 // queued and handled by the event loop after the send returns, in arrival order, so a reply
 // can never be stuck behind a handler and the two sides never wait on each other.
@@ -53,7 +55,7 @@ using HostMessageHandler = std::function<std::int64_t(HostId host, std::uint32_t
 
 enum class HostSendStatus : std::uint8_t {
     Replied,   // the host answered; the result is its answer
-    TimedOut,  // no answer within the timeout (a late answer is dropped when it comes)
+    TimedOut,  // no answer within the timeout; the host's connection has been closed
     Gone,      // no such host, or its connection closed before it answered
 };
 

@@ -92,6 +92,9 @@ HostReply FakeHostChannel::Send(HostId host, std::uint32_t message, std::int64_t
                 break;
         }
     }
+    // As the socket does: a host that let the wait run out is disconnected, so it costs the
+    // station one wait at most.
+    if (reply.status == HostSendStatus::TimedOut) Disconnect(host);
     sent_.push_back({start, {host, message, wParam, lParam}, reply});
     return reply;
 }

@@ -37,7 +37,7 @@ public:
     struct Answer {
         enum class Kind : std::uint8_t {
             Reply,   // answers `result` after `after`
-            Hang,    // never answers (the station's wait runs out)
+            Hang,    // never answers (the station's wait runs out and the host is dropped)
             HangUp,  // closes its connection after `after` without answering
         };
         Kind kind = Kind::Reply;

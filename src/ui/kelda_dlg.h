@@ -150,6 +150,8 @@ public:
     std::int64_t OnHostShow();
     // WM_PICTUREREADY to the registered host, when there is one.
     void NotifyPictureReady();
+    // Sends a notification to the registered host, forgetting a host that does not answer.
+    void NotifyHost(std::uint32_t message);
 
     HostId m_HostWnd = kNoHost;     // the connection of the registered host application
     std::int64_t m_HostHandle = 0;  // the host's own handle, as it registered

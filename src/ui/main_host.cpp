@@ -2,7 +2,10 @@
 // presses its buttons by number, and hears when a picture is ready and when the station
 // closes. Every host message makes the clipboard the delivery target, where the host collects
 // its pictures.
+#include <string>
+
 #include "head/head_commands.h"
+#include "platform/log.h"
 #include "resources/main_dialog.h"
 #include "ui/kelda_dlg.h"
 
@@ -58,10 +61,24 @@ std::int64_t CKeldaDlg::OnHostShow() {
 }
 
 void CKeldaDlg::NotifyPictureReady() {
-    // Synchronous, as the host expects the picture on the clipboard when it hears of it; a
-    // host that has gone or hangs has no effect beyond the bounded wait.
-    if (host_ != nullptr && m_HostWnd != kNoHost)
-        (void)host_->Send(m_HostWnd, WM_PICTUREREADY, 0, 0, kHostReplyTimeout);
+    // Synchronous, as the host expects the picture on the clipboard when it hears of it.
+    NotifyHost(WM_PICTUREREADY);
+}
+
+void CKeldaDlg::NotifyHost(std::uint32_t message) {
+    if (host_ == nullptr || m_HostWnd == kNoHost) return;
+    const HostReply reply = host_->Send(m_HostWnd, message, 0, 0, kHostReplyTimeout);
+    if (reply.replied()) return;
+    // A host that has gone, or hangs, is forgotten as a window that no longer exists would
+    // be: one bounded wait at most, never one per picture. The channel has closed a hung
+    // host's connection, so its late answer cannot be taken for a later notification.
+    LogIf(log_, LogLevel::Warning, "host", [&] {
+        return "host " + std::to_string(static_cast<std::uint64_t>(m_HostWnd)) + " " +
+               ToString(reply.status) + " on message " + std::to_string(message) +
+               "; its registration is forgotten";
+    });
+    m_HostWnd = kNoHost;
+    m_HostHandle = 0;
 }
 
 }  // namespace vistaro

@@ -81,8 +81,7 @@ void CKeldaDlg::OnClose() {
     SaveSettings();
     // The host learns that the station has gone; a host that has gone itself, or hangs, does
     // not keep the station from closing.
-    if (host_ != nullptr && m_HostWnd != kNoHost)
-        (void)host_->Send(m_HostWnd, WM_STATIONCLOSED, 0, 0, kHostReplyTimeout);
+    NotifyHost(WM_STATIONCLOSED);
     // Ends the dialog, and with it the station.
     toolkit().EndModal(*this, IDCANCEL);
 }

@@ -54,21 +54,22 @@ TEST(FakeHostChannel, ASendTakesTheVirtualTimeTheHostTakes) {
         HostSendStatus status;
         std::int64_t result;
         Millis elapsed;
+        bool connectedAfter;  // a host whose wait ran out is dropped, as by the socket
     };
     const Millis timeout = kHostReplyTimeout;
     const Case cases[] = {
-        {"unscripted", std::nullopt, false, HostSendStatus::Replied, 0, Millis(0)},
+        {"unscripted", std::nullopt, false, HostSendStatus::Replied, 0, Millis(0), true},
         {"answers in time", Answer{Answer::Kind::Reply, 7, Millis(2000), {}}, false,
-         HostSendStatus::Replied, 7, Millis(2000)},
+         HostSendStatus::Replied, 7, Millis(2000), true},
         {"answers at the limit", Answer{Answer::Kind::Reply, 7, timeout, {}}, false,
-         HostSendStatus::Replied, 7, timeout},
+         HostSendStatus::Replied, 7, timeout, true},
         {"answers too late", Answer{Answer::Kind::Reply, 7, Millis(6000), {}}, false,
-         HostSendStatus::TimedOut, 0, timeout},
+         HostSendStatus::TimedOut, 0, timeout, false},
         {"hangs", Answer{Answer::Kind::Hang, 7, Millis(0), {}}, false, HostSendStatus::TimedOut, 0,
-         timeout},
+         timeout, false},
         {"hangs up", Answer{Answer::Kind::HangUp, 7, Millis(300), {}}, false, HostSendStatus::Gone,
-         0, Millis(300)},
-        {"already gone", std::nullopt, true, HostSendStatus::Gone, 0, Millis(0)},
+         0, Millis(300), false},
+        {"already gone", std::nullopt, true, HostSendStatus::Gone, 0, Millis(0), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,6 +83,7 @@ TEST(FakeHostChannel, ASendTakesTheVirtualTimeTheHostTakes) {
         EXPECT_EQ(loop.clock.Now(), c.elapsed);
         ASSERT_EQ(loop.channel.SentMessages().size(), 1u);
         EXPECT_EQ(loop.channel.SentMessages()[0].reply.status, c.status);
+        EXPECT_EQ(loop.channel.Connected(host), c.connectedAfter);
     }
 }
 

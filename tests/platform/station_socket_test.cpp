@@ -517,27 +517,31 @@ TEST_F(StationToHost, MessagesArrivingDuringTheWaitAreHandledAfterItInOrder) {
     EXPECT_FALSE(station.Readable()) << "nothing left to do once the queue is empty";
 }
 
-TEST_F(StationToHost, AHungHostTimesOutAndItsLateAnswerIsDropped) {
-    std::promise<void> timed_out;
-    std::jthread slow_host([&, gave_up = timed_out.get_future()] {
-        const std::optional<HostFrame> first = host.Read();
-        gave_up.wait();
-        if (first) host.Send(2, first->message, 1);  // far too late
-        host.Send(1, WM_HOSTSHOW);
-        if (!host.Read()) return;  // the reply to WM_HOSTSHOW
-        if (std::optional<HostFrame> second = host.Read()) host.Send(2, second->message, 2);
-    });
-    const HostReply late = station.socket->Send(id, WM_PICTUREREADY, 0, 0, Millis(100));
-    timed_out.set_value();
-    EXPECT_EQ(late.status, HostSendStatus::TimedOut);
+TEST_F(StationToHost, AHungHostIsDroppedAfterOneWait) {
+    RawPeer other(dir.Socket());  // a second host, which must be served on
+    ASSERT_TRUE(other.connected());
+    std::optional<HostFrame> notification;
+    std::jthread hung_host([&] { notification = host.Read(); });  // and never answers
+    EXPECT_EQ(station.socket->Send(id, WM_PICTUREREADY, 0, 0, Millis(100)).status,
+              HostSendStatus::TimedOut);
+    hung_host.join();
+    ASSERT_TRUE(notification);
+    EXPECT_EQ(notification->message, WM_PICTUREREADY);
+    ASSERT_EQ(station.reports.size(), 1u);
+    EXPECT_THAT(station.reports[0], HasSubstr("host " + std::to_string(std::uint64_t(id)) +
+                                              " did not answer message 1324 within 100 ms; its "
+                                              "connection is closed"));
 
+    // An answer now would come too late: there is nobody left to take it.
+    EXPECT_TRUE(host.ClosedByStation());
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(station.socket->Send(id, WM_PICTUREREADY, 0, 0, kGuard).status, HostSendStatus::Gone);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, kGuard) << "not waited for again";
+
+    other.Send(1, WM_HOSTSHOW);
     ASSERT_TRUE(station.PumpUntil([&] { return !station.seen.empty(); }));
-    EXPECT_TRUE(station.reports.empty()) << "a late answer is no fault";
+    EXPECT_EQ(station.seen[0].message, WM_HOSTSHOW);
     EXPECT_EQ(station.socket->ConnectionCount(), 1u);
-    const HostReply next = station.socket->Send(id, WM_PICTUREREADY, 0, 0, kGuard);
-    slow_host.join();
-    EXPECT_EQ(next.status, HostSendStatus::Replied);
-    EXPECT_EQ(next.result, 2) << "the late answer must not be taken for the next one";
 }
 
 TEST_F(StationToHost, AHostThatGoesAwayEndsTheWait) {

@@ -11,6 +11,7 @@ namespace {
 
 using test::StationHarness;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 class HostMessages : public ::testing::Test {
@@ -52,6 +53,12 @@ TEST_F(HostMessages, RegisterKeepsTheHostAndForcesTheClipboard) {
     EXPECT_EQ(ready.wParam, 0);
     EXPECT_EQ(ready.lParam, 0);
     EXPECT_EQ(h.toolkit.Clipboard().size(), 1u);
+
+    // The clipboard stays the target for later pictures, and is saved as the operator's choice.
+    CaptureDirect();
+    EXPECT_EQ(h.toolkit.Clipboard().size(), 2u);
+    h.dlg.OnClose();
+    EXPECT_EQ(h.registry.Dword("Software\\Vistaro", "Capture Type"), 0u);
 }
 
 TEST_F(HostMessages, HideStopsTheStreamReadsTheZoomAndSavesTheClipboardTarget) {
@@ -146,21 +153,35 @@ TEST_F(HostMessages, ALaterRegistrationReplacesTheEarlierOne) {
     EXPECT_EQ(h.host.SentTo(second).size(), 1u);
 }
 
-TEST_F(HostMessages, AGoneOrHungHostDoesNotStopTheStation) {
-    Send(host, WM_HOSTREGISTER, 1);
-    FakeHostChannel::Answer hang;
-    hang.kind = FakeHostChannel::Answer::Kind::Hang;
-    h.host.ScriptAnswer(host, hang);
-    const Millis before = h.clock.Now();
-    CaptureDirect();
-    EXPECT_GE((h.clock.Now() - before).count(), kHostReplyTimeout.count());
-    EXPECT_EQ(h.host.SentMessages().back().reply.status, HostSendStatus::TimedOut);
-    EXPECT_TRUE(h.toolkit.TimerArmed(h.dlg, 1)) << "live again";
+TEST_F(HostMessages, AHostThatDoesNotAnswerCostsOneWaitAndIsForgotten) {
+    for (const auto kind :
+         {FakeHostChannel::Answer::Kind::Hang, FakeHostChannel::Answer::Kind::HangUp}) {
+        SCOPED_TRACE(kind == FakeHostChannel::Answer::Kind::Hang ? "hangs" : "hangs up");
+        const HostId gone = h.host.Connect();
+        Send(gone, WM_HOSTREGISTER, 1);
+        FakeHostChannel::Answer answer;
+        answer.kind = kind;
+        h.host.ScriptAnswer(gone, answer);
+        h.log.Clear();
+        const Millis before = h.clock.Now();
+        CaptureDirect();
+        EXPECT_LE((h.clock.Now() - before).count(), kHostReplyTimeout.count() + 1000);
+        EXPECT_TRUE(h.toolkit.TimerArmed(h.dlg, 1)) << "live again";
+        EXPECT_THAT(h.log.At(LogLevel::Warning),
+                    ElementsAre(HasSubstr("on message 1324; its registration is forgotten")));
 
-    h.host.Disconnect(host);
-    CaptureDirect();
-    EXPECT_EQ(h.host.SentMessages().back().reply.status, HostSendStatus::Gone);
-    EXPECT_EQ(h.toolkit.Clipboard().size(), 2u);
+        // No second wait, no notification to anyone: the station has no host until one
+        // registers again.
+        const std::size_t sent = h.host.SentMessages().size();
+        const Millis again = h.clock.Now();
+        CaptureDirect();
+        EXPECT_EQ(h.host.SentMessages().size(), sent);
+        EXPECT_LT((h.clock.Now() - again).count(), kHostReplyTimeout.count());
+    }
+    EXPECT_EQ(h.toolkit.Clipboard().size(), 4u) << "every picture delivered";
+    const std::size_t sent = h.host.SentMessages().size();
+    h.dlg.OnClose();
+    EXPECT_EQ(h.host.SentMessages().size(), sent) << "no WM_STATIONCLOSED to a forgotten host";
 }
 
 TEST_F(HostMessages, WhileTheNameDialogIsOpenTheyAreHandledButACaptureWaits) {

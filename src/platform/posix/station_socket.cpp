@@ -282,8 +282,6 @@ struct StationSocket::Connection {
     HostId id;
     OwnedFd fd;
     std::vector<std::uint8_t> input;
-    // Messages whose wait ran out, oldest first: their replies may still come and are dropped.
-    std::deque<std::uint32_t> abandoned;
 };
 
 ListenResult StationSocket::Listen(const std::string& path, StationSocketOptions options) {
@@ -427,8 +425,13 @@ HostReply StationSocket::Send(HostId host, std::uint32_t message, std::int64_t w
     HostReply reply{HostSendStatus::TimedOut, 0};
     if (waiting_->reply) {
         reply = *waiting_->reply;
-    } else if (auto still = connections_.find(id); still != connections_.end()) {
-        still->second->abandoned.push_back(message);
+    } else {
+        // A host that lets the wait run out is hung, or not reading: it is dropped now rather
+        // than waited for again with every notification, and its late answer, with nobody
+        // left to take it, can never pass for the answer to a later message.
+        Drop(id, "host " + std::to_string(id) + " did not answer message " +
+                     std::to_string(message) + " within " + std::to_string(timeout.count()) +
+                     " ms");
     }
     waiting_.reset();
     UpdateWake();
@@ -510,7 +513,6 @@ void StationSocket::ReadFrom(std::uint64_t id) {
 }
 
 bool StationSocket::TakeReply(Connection& connection, const HostFrame& frame) {
-    if (TakeLateReply(connection.abandoned, frame)) return true;
     if (waiting_ && !waiting_->reply && waiting_->host == connection.id &&
         waiting_->message == frame.message) {
         waiting_->reply = HostReply{HostSendStatus::Replied, frame.wParam};

@@ -10,8 +10,9 @@
 // The wire: frames of 24 bytes, little-endian: u32 kind (1 message, 2 reply), u32 message,
 // i64 wParam, i64 lParam. Each message is answered by exactly one reply frame carrying the
 // same message number and the result in wParam (lParam 0). Either side may send messages. A
-// peer that breaks this (an unknown kind, a reply to nothing) loses its connection; the other
-// connections go on. Hosts are written against this format: it stays stable.
+// peer that breaks this (an unknown kind, a reply to nothing, no reply within the station's
+// wait) loses its connection; the other connections go on. Hosts are written against this format:
+// it stays stable.
 //
 // StationSocket is the station's end (the HostChannel port); StationClient the host's end,
 // used by the single-copy request and by host tools. Linux-specific where it must be
@@ -147,7 +148,8 @@ public:
     void SetHandler(HostMessageHandler handler) override { handler_ = std::move(handler); }
     // Blocks the calling (user-interface) thread until the reply, the timeout or the host's
     // going, reading all connections meanwhile; messages that arrive are queued for Pump, and
-    // fd() stays readable while any are queued.
+    // fd() stays readable while any are queued. When the timeout runs out the host's
+    // connection is closed (and reported): it is not waited for a second time.
     HostReply Send(HostId host, std::uint32_t message, std::int64_t wParam, std::int64_t lParam,
                    Millis timeout) override;
 
