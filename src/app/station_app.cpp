@@ -1,6 +1,7 @@
 #include "app/station_app.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "camera/camera_link.h"
@@ -9,6 +10,7 @@
 #include "platform/posix/pictures_folder.h"
 #include "platform/posix/single_copy.h"
 #include "platform/posix/steady_clock.h"
+#include "platform/posix/termination_signals.h"
 #include "resources/main_dialog.h"
 #include "sim/sim_device.h"
 #include "ui/kelda_dlg.h"
@@ -124,6 +126,8 @@ std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(const Option
 
 int Station::Run(FrontEnd& frontEnd) {
     Parts& parts = *parts_;
+    // First, so that the front end's hooks, which watch its pipe, go before it does.
+    TerminationSignals signals;
     CKeldaDlg dlg(StationPorts{*parts.link, *parts.registry, frontEnd.toolkit(), parts.clock,
                                parts.socket.get(), &parts.log});
     dlg.SetPicturesFolder(PicturesFolder());
@@ -142,23 +146,43 @@ int Station::Run(FrontEnd& frontEnd) {
         StationSocket& socket = *parts.socket;
         frontEnd.WatchReadable(socket.fd(), [&socket] { socket.Pump(); });
     }
+    // A logout, a service manager or Ctrl+C asks the station to close as its close box does:
+    // the zoom read back, the camera closed, the settings saved, the host told.
+    const std::string& file = parts.options.captureTo;
+    std::optional<ExitStatus> pictureStatus;  // the one-picture mode's, once it has one
+    if (signals.valid()) {
+        frontEnd.WatchReadable(signals.fd(), [&] {
+            const int signal = signals.Take();
+            LogIf(parts.log, LogLevel::Info, "signal", [&] {
+                return "signal " + std::to_string(signal) + ": running the close routine";
+            });
+            if (!file.empty() && !pictureStatus) {
+                std::fprintf(stderr, "vistaro: ended by signal %d before the picture was taken\n",
+                             signal);
+                pictureStatus = ExitStatus::NoPicture;
+            }
+            dlg.OnClose();
+        });
+    }
     // Start-up runs once the event loop is up, as a dialog's initialisation does.
     frontEnd.Post([&dlg] { dlg.OnInitDialog(); });
 
-    const std::string& file = parts.options.captureTo;
     if (file.empty()) return frontEnd.RunEventLoop();
 
-    ExitStatus status = ExitStatus::Done;
     const Millis started = parts.clock.Now();
     frontEnd.Every(kFirstFramePoll, [&] {
+        if (pictureStatus) return false;  // ended by a signal meanwhile
         if (dlg.m_Display.m_FramesShown == 0 && parts.clock.Now() - started < kFirstFrameTimeout)
             return true;
-        status = TakeOnePicture(dlg, file);
+        const ExitStatus taken = TakeOnePicture(dlg, file);
+        if (pictureStatus) return false;  // a signal closed the station while it took it
+        pictureStatus = taken;
         dlg.OnClose();  // ends the event loop
         return false;
     });
     // The loop ends with the close routine; the picture's outcome is the status.
     frontEnd.RunEventLoop();
+    const ExitStatus status = pictureStatus.value_or(ExitStatus::NoPicture);
     LogIf(parts.log, LogLevel::Info, "one picture", [&] {
         return std::to_string(Code(status)) + " " + std::string(InfoOf(status).name) + ": " + file;
     });
