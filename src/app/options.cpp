@@ -45,7 +45,7 @@ constexpr std::array<OptionSpec, 12> kOptions{{
      "the capture device to use (sim: the simulated camera; the default)", CheckDevice},
     {"--sim-model", "N", &Options::simModel,
      "the model code the simulated head answers (64 full head, 62 the\n"
-     "full head of camera type 1, 0 none)"},
+     "full head of camera type 1), or none: no head answers"},
     {"--sim-scene", "FILE", &Options::simScene,
      "a JPEG or PPM picture for the simulated camera to look at"},
     {"--sim-faults", "LIST", &Options::simFaults,

@@ -3,6 +3,7 @@
 // the real station program on the simulated camera, driven by the tool as a host would.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -24,6 +25,7 @@
 
 #include "e2e/desktop.h"
 #include "platform/host_channel.h"
+#include "platform/posix/station_socket.h"
 #include "support/fake_station.h"
 #include "support/temp_dir.h"
 
@@ -291,17 +293,37 @@ protected:
     }
 
     std::vector<std::string> Environment() const {
-        return {"DISPLAY=" + server_->display(), "VISTARO_SOCKET=" + run_ + "/station.sock",
+        return {"DISPLAY=" + server_->display(), "VISTARO_SOCKET=" + socket_,
                 "XDG_RUNTIME_DIR=" + run_, "QT_QPA_PLATFORM=xcb",
                 // Under the sanitizers: the desktop libraries keep caches to the end, which are
                 // no leaks of ours.
                 "ASAN_OPTIONS=detect_leaks=0"};
     }
-    std::unique_ptr<Process> StartStation() {
-        return std::make_unique<Process>(
-            std::vector<std::string>{kStation, "--registry", hive_, "--screenshot",
-                                     dir_.path() + "/up.png"},
-            Environment());
+    // A hive whose delivery target is the file (so that a host's registration shows) and
+    // whose pictures are reviewed or not.
+    void WriteHive(bool review) {
+        std::ofstream(hive_) << "Windows Registry Editor Version 5.00\r\n\r\n"
+                                "[HKEY_CURRENT_USER\\Software\\Vistaro]\r\n"
+                                "\"Capture Type\"=dword:00000001\r\n"
+                                "\"PreviewCapture\"=dword:0000000"
+                             << (review ? 1 : 0) << "\r\n";
+    }
+    std::unique_ptr<Process> StartStation(std::vector<std::string> more = {}) {
+        fs::remove(dir_.path() + "/up.png");
+        std::vector<std::string> argv{kStation, "--registry", hive_, "--screenshot",
+                                      dir_.path() + "/up.png"};
+        argv.insert(argv.end(), more.begin(), more.end());
+        return std::make_unique<Process>(argv, Environment());
+    }
+    // The station is up once its first live picture is painted.
+    bool Up() {
+        return WaitFor([&] { return fs::exists(dir_.path() + "/up.png"); }, 60s);
+    }
+    // This test as a host, through the same client the tools use.
+    std::unique_ptr<StationClient> Connect() {
+        ConnectResult connected = StationClient::Connect(socket_);
+        EXPECT_EQ(connected.status, ConnectStatus::Ok) << connected.error;
+        return std::move(connected.client);
     }
     // "--as-nobody" first runs the tool as the unprivileged user "nobody" (needs root).
     std::unique_ptr<ToolProcess> StartTool(std::vector<std::string> args) {
@@ -327,6 +349,7 @@ protected:
     std::unique_ptr<XServer> server_;
     test::TempDir dir_{"vistaro-host-e2e"};
     std::string run_ = dir_.path() + "/run";
+    std::string socket_ = run_ + "/station.sock";
     std::string hive_ = dir_.path() + "/registry.reg";
     int runs_ = 0;
     std::string err_;
@@ -402,6 +425,105 @@ TEST_F(HostAndStation, AHostOfAnotherUserIsRefused) {
     EXPECT_EQ(station->WaitExit(30s), 0);
     // Nothing of the hide happened: the target saved at the close is still the file.
     EXPECT_THAT(ReadText(hive_), HasSubstr("\"Capture Type\"=dword:00000001"));
+}
+
+TEST_F(HostAndStation, ThePictureReadyNoticeComesBeforeTheCaptureReplyUnlessUnderReview) {
+    for (const bool review : {false, true}) {
+        SCOPED_TRACE(review ? "review" : "direct delivery");
+        WriteHive(review);
+        std::unique_ptr<Process> station = StartStation();
+        ASSERT_TRUE(Up()) << "the station did not come up";
+        std::unique_ptr<StationClient> host = Connect();
+        ASSERT_TRUE(host);
+        std::vector<std::string> events;
+        host->SetHandler([&](std::uint32_t message, std::int64_t, std::int64_t) {
+            events.push_back("notice " + std::to_string(message));
+            return std::int64_t{0};
+        });
+        const auto send = [&](std::uint32_t message, std::int64_t wParam) {
+            const HostReply reply = host->Send(message, wParam, 0, 30s);
+            EXPECT_TRUE(reply.replied()) << message;
+            events.push_back("reply " + std::to_string(message));
+        };
+
+        send(WM_HOSTREGISTER, 7);
+        send(WM_COMMAND, 1023);
+        if (review) {
+            // A reply without the notice: the picture waits for Save or Don't Save.
+            EXPECT_THAT(events, ElementsAre("reply 1224", "reply 273"));
+            send(WM_COMMAND, 1029);
+            EXPECT_THAT(events, ElementsAre("reply 1224", "reply 273", "notice 1324", "reply 273"));
+        } else {
+            EXPECT_THAT(events, ElementsAre("reply 1224", "notice 1324", "reply 273"));
+        }
+        events.clear();
+        send(WM_CLOSE, 0);
+        EXPECT_THAT(events, ElementsAre("notice 1325", "reply 16"));
+        // The end of the connection: the station is gone.
+        EXPECT_TRUE(WaitFor([&] { return !host->Pump(0ms); }, 30s));
+        EXPECT_EQ(station->WaitExit(30s), 0);
+    }
+}
+
+TEST_F(HostAndStation, AHostThatStopsAnsweringIsDroppedAfterOneWait) {
+    WriteHive(false);
+    const std::string device_log = dir_.path() + "/device.log";
+    const std::string log = dir_.path() + "/station.log";
+    std::unique_ptr<Process> station = StartStation({"--sim-log", device_log, "--log", log});
+    ASSERT_TRUE(Up()) << "the station did not come up";
+    // Registers, then never reads its socket again.
+    std::unique_ptr<StationClient> hung = Connect();
+    ASSERT_TRUE(hung);
+    ASSERT_TRUE(hung->Send(WM_HOSTREGISTER, 7, 0, 30s).replied());
+
+    // The first picture waits for the host's answer, for the 5 s the station allows...
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Tool({"press", "capture"}), 0) << err_;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kHostReplyTimeout);
+    // ...and no later one does: the host is forgotten.
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Tool({"press", "capture"}), 0) << err_;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHostReplyTimeout);
+    // Live on: after a second more of live picture, the device log shows one long pause in
+    // the preview's grabs, the wait, and no other.
+    ::usleep(1'000'000);
+    std::ifstream requests(device_log);
+    long previous = -1;
+    std::vector<long> pauses;
+    for (long time; requests >> time; previous = time) {
+        std::string rest;
+        std::getline(requests, rest);
+        if (previous >= 0 && time - previous >= 2000) pauses.push_back(time - previous);
+    }
+    ASSERT_EQ(pauses.size(), 1u) << ReadText(device_log);
+    EXPECT_GE(pauses[0], kHostReplyTimeout.count() - 100);
+
+    EXPECT_THAT(ReadText(log), HasSubstr("on message 1324; its registration is forgotten"));
+    // The station has closed the hung host's connection.
+    EXPECT_TRUE(WaitFor([&] { return !hung->Pump(0ms); }, 10s));
+    EXPECT_EQ(Tool({"close"}), 0) << err_;
+    EXPECT_EQ(station->WaitExit(30s), 0);
+}
+
+TEST_F(HostAndStation, TerminationSignalsRunTheCloseRoutine) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        WriteHive(true);
+        std::unique_ptr<Process> station = StartStation();
+        ASSERT_TRUE(Up()) << "the station did not come up";
+        // The registration changes the delivery target, which only a saved hive keeps.
+        std::unique_ptr<ToolProcess> host = StartTool({"register"});
+        ASSERT_TRUE(
+            WaitFor([&] { return host->Err().find("registered") != std::string::npos; }, 30s))
+            << host->Err();
+
+        ASSERT_EQ(::kill(station->pid(), signal), 0);
+        EXPECT_EQ(station->WaitExit(30s), 0);
+        EXPECT_EQ(host->Wait(30s), 0) << host->Err();
+        EXPECT_EQ(host->Out(), "1325 WM_STATIONCLOSED\n");
+        EXPECT_THAT(ReadText(hive_), HasSubstr("\"Capture Type\"=dword:00000000"));
+        EXPECT_FALSE(fs::exists(socket_)) << "the socket file is removed";
+    }
 }
 
 }  // namespace
