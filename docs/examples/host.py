@@ -48,19 +48,20 @@ class Station:
             elif number == message:
                 return w                    # our reply: its result
 
-    def wait_for(self, message, timeout=30):
-        while message not in self.notifications:
-            kind, number, _, _ = self._frame(timeout)
-            if kind == MESSAGE:
-                self._answer(number)
-        self.notifications.remove(message)
+    def heard(self, message):
+        """True, once, when the station has sent `message` since we last asked."""
+        if message in self.notifications:
+            self.notifications.remove(message)
+            return True
+        return False
 
 station = Station()
 station.send(WM_HOSTREGISTER, os.getpid())   # pictures now go to the clipboard
 station.send(WM_COMMAND, CAPTURE)            # returns once the station has taken the picture
-try:
-    station.wait_for(WM_PICTUREREADY, timeout=3)
-except socket.timeout:
-    station.send(WM_COMMAND, SAVE)           # the station reviews its pictures: save this one
-    station.wait_for(WM_PICTUREREADY)
+# Without review the notice comes before the reply to the capture. Without it, the picture
+# waits for review (Save brings the notice before its own reply), or there was no picture.
+if not station.heard(WM_PICTUREREADY):
+    station.send(WM_COMMAND, SAVE)
+    if not station.heard(WM_PICTUREREADY):
+        sys.exit("the camera sent no picture")
 print("the picture is on the clipboard")

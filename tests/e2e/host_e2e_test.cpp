@@ -399,15 +399,19 @@ TEST_F(HostAndStation, DrivesTheStationAndCollectsItsPicture) {
 TEST_F(HostAndStation, TheExampleHostOfTheIntegratorGuideWorks) {
     const std::string python = "/usr/bin/python3";
     if (!fs::exists(python)) GTEST_SKIP() << "python3 is not installed";
-    std::unique_ptr<Process> station = StartStation();
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_.path() + "/up.png"); }, 60s))
-        << "the station did not come up";
-    ToolProcess example({python, std::string(VISTARO_SOURCE_DIR) + "/docs/examples/host.py"},
-                        Environment(), dir_.path() + "/example.out", dir_.path() + "/example.err");
-    EXPECT_EQ(example.Wait(60s), 0) << example.Err();
-    EXPECT_EQ(example.Out(), "the picture is on the clipboard\n");
-    EXPECT_EQ(Tool({"close"}), 0) << err_;
-    EXPECT_EQ(station->WaitExit(30s), 0);
+    for (const bool review : {true, false}) {
+        SCOPED_TRACE(review ? "review" : "direct delivery");
+        WriteHive(review);
+        std::unique_ptr<Process> station = StartStation();
+        ASSERT_TRUE(Up()) << "the station did not come up";
+        ToolProcess example({python, std::string(VISTARO_SOURCE_DIR) + "/docs/examples/host.py"},
+                            Environment(), dir_.path() + "/example.out",
+                            dir_.path() + "/example.err");
+        EXPECT_EQ(example.Wait(60s), 0) << example.Err();
+        EXPECT_EQ(example.Out(), "the picture is on the clipboard\n");
+        EXPECT_EQ(Tool({"close"}), 0) << err_;
+        EXPECT_EQ(station->WaitExit(30s), 0);
+    }
 }
 
 TEST_F(HostAndStation, AHostOfAnotherUserIsRefused) {

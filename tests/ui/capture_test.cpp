@@ -249,6 +249,20 @@ TEST_F(CaptureUnplugged, AGrabThatBringsNothingIsToldAndDeliversNothing) {
     EXPECT_FALSE(h.dlg.UnderReview());
 }
 
+TEST_F(CaptureUnplugged, AHostsCaptureIsAnsweredOnlyOnceTheOperatorClosesTheBox) {
+    Register();
+    h.RunFor(Millis(200));
+    Choose(1, 0);
+    h.toolkit.AnswerMessageBox(IDOK, Millis(3000));
+    const Millis before = h.clock.Now();
+    h.host.Inject(host, WM_COMMAND, IDC_CAPTURE);
+    h.toolkit.RunPending();
+    EXPECT_THAT(h.MessageTexts(), ElementsAre("No picture was received from the camera."));
+    ASSERT_TRUE(h.host.ReceivedMessages().back().result.has_value());
+    EXPECT_GE((h.clock.Now() - before).count(), 3000) << "answered after the box, not before";
+    EXPECT_THAT(SentToHost(), IsEmpty());
+}
+
 // --- the colour sliders of the review ---
 
 class ReviewSliders : public Capture {
