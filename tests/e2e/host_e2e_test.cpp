@@ -414,6 +414,24 @@ TEST_F(HostAndStation, TheExampleHostOfTheIntegratorGuideWorks) {
     }
 }
 
+TEST_F(HostAndStation, ASocketFolderOpenToOthersLeavesTheStationWithoutHostMessages) {
+    fs::permissions(run_,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    const std::string picture = dir_.path() + "/face.jpg";
+    ToolProcess station({kStation, "--registry", hive_, "--capture-to", picture}, Environment(),
+                        dir_.path() + "/station.out", dir_.path() + "/station.err");
+    EXPECT_EQ(station.Wait(60s), 0) << station.Err();
+    EXPECT_THAT(station.Err(),
+                HasSubstr("vistaro: the socket folder " + run_ +
+                          " has mode 0755; it must be 0700 so that only its owner can reach the "
+                          "station; refusing to use it\nvistaro: going on without host "
+                          "messages\n"));
+    EXPECT_TRUE(fs::exists(picture)) << "the station itself works";
+    EXPECT_FALSE(fs::exists(socket_));
+}
+
 TEST_F(HostAndStation, AHostOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as another user here";
     std::ofstream(hive_) << "Windows Registry Editor Version 5.00\r\n\r\n"
