@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "version.h"
+
 namespace vistaro::app {
 namespace {
 
@@ -40,7 +42,7 @@ std::string CheckCaptureTo(const std::string& file) {
 }
 
 // clang-format off
-constexpr std::array<OptionSpec, 12> kOptions{{
+constexpr std::array<OptionSpec, 13> kOptions{{
     {"--device", "sim", &Options::device,
      "the capture device to use (sim: the simulated camera; the default)", CheckDevice},
     {"--sim-model", "N", &Options::simModel,
@@ -71,6 +73,7 @@ constexpr std::array<OptionSpec, 12> kOptions{{
      "display. Message boxes go to standard error.", CheckCaptureTo},
     {"--help", "", nullptr, "show this help"},
     {"-h", "", nullptr, ""},  // --help's short form, not listed
+    {"--version", "", nullptr, "show the version"},
 }};
 // clang-format on
 
@@ -82,7 +85,7 @@ constexpr bool NamesAreUnique() {
 }
 static_assert(NamesAreUnique());
 
-// Only --help and its short form are flags.
+// Only --help, its short form and --version are flags.
 constexpr bool FlagsAreHelp() {
     for (const OptionSpec& spec : kOptions)
         if ((spec.member == nullptr) != spec.value.empty()) return false;
@@ -147,7 +150,10 @@ ParseResult ParseOptions(std::span<const std::string> args, const EnvironmentLoo
         if (spec->member == nullptr) {
             if (eq != std::string_view::npos) return refuse(std::string(name) + " takes no value");
             // As soon as it comes: what follows may be what the reader wants explained.
-            options.help = true;
+            if (name == "--version")
+                options.version = true;
+            else
+                options.help = true;
             return {std::move(options), {}};
         }
         std::string value;
@@ -218,6 +224,11 @@ std::variant<Options, ExitStatus> ReadCommandLine(
     if (!parsed.options) return ReportUsageProblem(parsed.problem);
     if (parsed.options->help) {
         std::fputs(HelpText().c_str(), stdout);
+        return ExitStatus::Done;
+    }
+    if (parsed.options->version) {
+        std::printf("vistaro %.*s\n%.*s\n", static_cast<int>(kVersion.size()), kVersion.data(),
+                    static_cast<int>(kLicenceLine.size()), kLicenceLine.data());
         return ExitStatus::Done;
     }
     return *parsed.options;

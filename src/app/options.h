@@ -20,6 +20,7 @@ namespace vistaro::app {
 
 struct Options {
     bool help = false;
+    bool version = false;
     std::string device = "sim";
     std::string simModel;
     std::string simScene;

@@ -81,6 +81,11 @@ TEST(StationOptions, GoodCommandLines) {
         // Qt's own options and their values are the front end's.
         {{"-platform", "offscreen", "--platform", "xcb", "--capture-to", "a.jpg"},
          [](const Options& o) { EXPECT_EQ(o.captureTo, "a.jpg"); }},
+        {{"--version", "--frobnicate"},
+         [](const Options& o) {
+             EXPECT_TRUE(o.version);
+             EXPECT_FALSE(o.help);
+         }},
         // A value is taken as it stands, even when it looks like an option.
         {{"--registry", "--help"},
          [](const Options& o) {

@@ -12,6 +12,7 @@
 #include "camera/jpeg_decoder.h"
 #include "camera/pixel_convert.h"
 #include "frame_files.h"
+#include "version.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr const char* kUsage =
     "usage: vistaro-frame decode IN.jpg OUT.yuyv|OUT.ppm|OUT.bmp\n"
     "       vistaro-frame info IN.jpg\n"
     "       vistaro-frame bench IN.jpg [RUNS]\n"
+    "       vistaro-frame --version\n"
     "\n"
     "Decodes a compressed frame of the capture device with the camera link's own decoder\n"
     "(baseline JPEG, 4:2:2, built-in Huffman tables, no DHT).\n"
@@ -278,6 +280,7 @@ int Bench(const std::string& in, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (vistaro::PrintVersionIfAsked(argc, argv, "vistaro-frame")) return 0;
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return Usage("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {

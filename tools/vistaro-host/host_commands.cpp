@@ -48,6 +48,7 @@ constexpr std::string_view kUsage =
     "                  for the picture; default 30.\n"
     "  --out FILE      the picture file of 'capture'.\n"
     "  --help          this text.\n"
+    "  --version       the version (as the only argument).\n"
     "\n"
     "The socket is $VISTARO_SOCKET, else $XDG_RUNTIME_DIR/vistaro/station.sock, else\n"
     "/tmp/vistaro-<uid>/station.sock.\n"

@@ -10,8 +10,10 @@
 #include "host_commands.h"
 #include "picture_desk.h"
 #include "platform/posix/station_socket.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
+    if (vistaro::PrintVersionIfAsked(argc, argv, "vistaro-host")) return 0;
     using namespace vistaro::host;
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParseResult parsed = ParseArguments(args);

@@ -8,6 +8,7 @@
 
 #include "platform/posix/hive_file_registry.h"
 #include "settings_commands.h"
+#include "version.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr const char* kUsage =
     "       vistaro-settings [--registry FILE] path\n"
     "       vistaro-settings [--registry FILE] password set [--camera 0|1] [--stdin]\n"
     "       vistaro-settings [--registry FILE] password clear [--camera 0|1]\n"
+    "       vistaro-settings --version\n"
     "\n"
     "  show            the 59 settings of camera type 0 (default) or 1 as the station would\n"
     "                  load them, one 'Name = value' line each; '(default)' marks a value the\n"
@@ -104,6 +106,7 @@ std::optional<Arguments> Parse(int argc, char** argv, std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (vistaro::PrintVersionIfAsked(argc, argv, "vistaro-settings")) return 0;
     std::string problem;
     const std::optional<Arguments> parsed = Parse(argc, argv, problem);
     if (!parsed) return Usage(problem);
