@@ -64,24 +64,10 @@ QPixmap ButtonImage(int id) {
 }
 
 QIcon StationIcon() {
+    // Drawn from the same picture as the desktop's menu entry (data/vistaro.svg).
     QIcon icon;
-    for (int size : {16, 32, 48}) {
-        QPixmap pixmap = Canvas(size);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 32.0, size / 32.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(45, 55, 70));
-        p.drawRoundedRect(QRectF(2, 8, 28, 20), 4, 4);
-        p.drawRect(QRectF(10, 5, 12, 4));
-        p.setBrush(QColor(200, 220, 240));
-        p.drawEllipse(QPointF(16, 18), 7.5, 7.5);
-        p.setBrush(QColor(40, 80, 140));
-        p.drawEllipse(QPointF(16, 18), 4.5, 4.5);
-        p.setBrush(QColor(255, 255, 255, 200));
-        p.drawEllipse(QPointF(14, 16), 1.5, 1.5);
-        icon.addPixmap(pixmap);
-    }
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/vistaro-%1.png").arg(size), QSize(size, size));
     return icon;
 }
 

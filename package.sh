@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the Debian package vistaro_VERSION_amd64.deb in the repository root: the Release
+# programs only (no tests, no benchmarks), with their menu entry, icons, metadata, manual
+# pages, completions and documents. Installs what the build needs first (Debian 12, apt).
+#   ./package.sh                 build the package
+#   sudo apt-get install ./vistaro_*.deb
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake ninja-build g++ pkg-config libjpeg62-turbo-dev libturbojpeg0-dev libsodium-dev
+          qt6-base-dev libasound2-dev librsvg2-bin scdoc dpkg-dev file)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "package: installing ${missing[*]}"
+  sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+cmake --preset package >/dev/null
+cmake --build --preset package
+(cd build/package && cpack -G DEB >/dev/null)
+ls -1 vistaro_*_amd64.deb
