@@ -175,7 +175,8 @@ void CKeldaDlg::OnKeyDown(int virtualKey) {
     // Only a key that reached the window itself, and that the keyboard handling above has not
     // already dealt with, whether it consumed the key or passed it on.
     if (IsHeadKey(virtualKey)) return;
-    toolkit().MessageBox(this, "Key Down", "Vistaro", MbButtons::Ok, MbIcon::None);
+    // With the desktop's default caption: on Windows that is not the main window's own.
+    toolkit().MessageBox(this, "Key Down", "", MbButtons::Ok, MbIcon::None);
 }
 
 bool CKeldaDlg::OnSetCursor(int windowId, int mouseMessage) {

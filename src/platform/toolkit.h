@@ -46,18 +46,22 @@ struct FileSaveRequest {
     bool confirmOverwrite = true;
 };
 
-// Virtual-key codes of the keys the station handles.
+// Virtual-key codes of the keys the station handles, and of the others a front end delivers.
+// Letters and digits of the main keyboard are their upper-case character ('A' 0x41, '0' 0x30).
 enum VirtualKey : int {
     VK_RETURN = 0x0D,
     VK_SHIFT = 0x10,
     VK_CONTROL = 0x11,
     VK_ESCAPE = 0x1B,
+    VK_SPACE = 0x20,
     VK_LEFT = 0x25,
     VK_UP = 0x26,
     VK_RIGHT = 0x27,
     VK_DOWN = 0x28,
+    VK_NUMPAD0 = 0x60,  // to VK_NUMPAD0 + 9
     VK_ADD = 0x6B,
     VK_SUBTRACT = 0x6D,
+    VK_F1 = 0x70,  // to VK_F1 + 11
 };
 
 // The original's outer-size rule, which WindowRect and ResizeWindow follow: a 3-pixel border
@@ -80,6 +84,7 @@ public:
     virtual void KillTimer(Dialog& owner, int timerId) = 0;
 
     // A modal message box; the event loop keeps running while it is open. Returns an MbResult.
+    // An empty caption asks for the desktop's default one (app/box_caption.h).
     virtual int MessageBox(Dialog* owner, std::string_view text, std::string_view caption,
                            MbButtons buttons, MbIcon icon) = 0;
     // Runs `dialog` modally until it ends; returns its end code.

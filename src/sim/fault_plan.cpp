@@ -21,6 +21,8 @@ constexpr std::array<FaultInfo, kFaultCount> kFaults{{
     {Fault::ReadFail, "readfail", Count::Optional,
      "every Nth frame read fails (default every read)"},
     {Fault::ShortRead, "shortread", Count::Optional, "every Nth frame read delivers half a frame"},
+    {Fault::EmptyRead, "emptyread", Count::Optional,
+     "every Nth frame read succeeds with no bytes (default every read)"},
     {Fault::Unplug, "unplug", Count::Required, "every request fails after N frames"},
     {Fault::Corrupt, "corrupt", Count::Optional, "every Nth compressed frame is damaged at random"},
     {Fault::ModelAfter, "modelafter", Count::Required,

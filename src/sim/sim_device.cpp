@@ -215,6 +215,8 @@ bool SimDevice::Read(DeviceHandle device, std::span<std::uint8_t> out, std::uint
         Corrupt(frame);
     std::size_t n = std::min(frame.size(), out.size());
     if (options_.faults.Hits(Fault::ShortRead, reads_)) n /= 2;
+    // A read that the device answers without a single byte, as a stalled stream does.
+    if (options_.faults.Hits(Fault::EmptyRead, reads_)) n = 0;
     std::copy_n(frame.begin(), n, out.begin());
     bytesRead = static_cast<std::uint32_t>(n);
     ++framesDelivered_;

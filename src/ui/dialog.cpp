@@ -347,6 +347,9 @@ void Dialog::OnEnterKey() {
 }
 
 bool Dialog::Key(bool down, int virtualKey, bool repeat, int focus) {
+    // A held key is one key-down with repeats; a release marked as a repeat (how X11 reports
+    // auto-repeat) does not let go of it.
+    if (!down && repeat) return false;
     if (PreTranslateKey(down, virtualKey, repeat)) return true;
     if (!down) return false;
     // The arrow keys step an up-down that holds the focus, or whose buddy does.

@@ -234,8 +234,9 @@ public:
     // has it. The dialog's keyboard handling (PreTranslateKey) sees every key first. Of the
     // key-downs it leaves, the up and down arrows step an up-down that has the focus or whose
     // buddy has it, Enter goes to OnEnterKey and Escape to OnCancel; any other reaches
-    // OnKeyDown only when the dialog window itself holds the focus. True when the dialog took
-    // the key; false leaves it to the focused control.
+    // OnKeyDown only when the dialog window itself holds the focus. `repeat` marks a key-down
+    // of a key held down; a key-up marked so is no release and is not handled. True when the
+    // dialog took the key; false leaves it to the focused control.
     bool Key(bool down, int virtualKey, bool repeat, int focus);
     // The button Enter presses: the first with the default style in the template; kNoControl
     // for none.

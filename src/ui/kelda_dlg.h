@@ -95,10 +95,15 @@ public:
     // "&CAPTURE": the head and the transfer prepared for a live or a flash picture, one frame
     // grabbed into the still bitmap, finished, then delivered at once or put up for review.
     void OnCapture();
-    // One frame into m_StillDib; the link's status.
+    // One frame into m_StillDib; the link's status, or CAM_ERROR when the grab brought no
+    // picture: no bytes, or an uncompressed frame whose read fell short of the whole frame.
     CamStatus GrabStill();
     // Finishing, then delivery or review.
     void ProcessStill();
+    // A count the link reports through CamGetProperty (a word, or the 32-bit frame bytes).
+    std::uint32_t LinkCount(CamProp property);
+    // The bytes of a whole frame of the transfer the stream runs with; 0 when it is compressed.
+    std::uint32_t UncompressedFrameBytes();
     // "Save" and "Don't Save" of a picture under review; nothing when none is.
     void OnSave();
     void OnDontSave();

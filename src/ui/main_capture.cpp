@@ -94,12 +94,44 @@ CamStatus CKeldaDlg::GrabStill() {
     if (m_StillDib.bits.size() < size) BuildStillBitmap();
     std::uint32_t returned = 0;
     const CamStatus status = link_.CamGrabFrame(m_StillDib.bits.data(), size, &returned);
-    if (status != CAM_OK || returned == 0)
+    if (status != CAM_OK || returned == 0) {
         LogIf(log_, LogLevel::Error, "capture", [&] {
             return "no picture from the camera: CamGrabFrame answered " + std::to_string(status) +
                    " with " + std::to_string(returned) + " bytes";
         });
-    return status == CAM_OK && returned == 0 ? CAM_ERROR : status;
+        return status == CAM_OK ? CAM_ERROR : status;
+    }
+    // An uncompressed frame is converted whatever its read brought, and the grab answers the
+    // picture's full size even for an empty read: the live picture can show the rest of the
+    // frame before for a moment, a delivered still must not. Only the device's own byte count
+    // tells. (A compressed frame that falls short is refused by its decoder already.)
+    const std::uint32_t whole = UncompressedFrameBytes();
+    if (whole == 0) return status;
+    const std::uint32_t read = LinkCount(CamPropFrameBytes);
+    if (read >= whole) return status;
+    LogIf(log_, LogLevel::Error, "capture", [&] {
+        return "no picture from the camera: the frame read brought " + std::to_string(read) +
+               " of " + std::to_string(whole) + " bytes";
+    });
+    return CAM_ERROR;
+}
+
+std::uint32_t CKeldaDlg::LinkCount(CamProp property) {
+    // Words and the 32-bit frame byte count alike are little-endian from the buffer's start;
+    // a refused read leaves the cleared buffer, 0.
+    std::uint8_t buffer[4] = {};
+    std::uint32_t returned = 0;
+    (void)link_.CamGetProperty(property, buffer, sizeof buffer, &returned);
+    return std::uint32_t{buffer[0]} | std::uint32_t{buffer[1]} << 8 |
+           std::uint32_t{buffer[2]} << 16 | std::uint32_t{buffer[3]} << 24;
+}
+
+std::uint32_t CKeldaDlg::UncompressedFrameBytes() {
+    if (LinkCount(CamPropFrameFormat) == CAM_FORMAT_JPEG ||
+        LinkCount(CamPropCompressedTransfer) == 1)
+        return 0;
+    // Packed 4:2:2: two bytes a pixel.
+    return 2 * LinkCount(CamPropFrameWidth) * LinkCount(CamPropFrameHeight);
 }
 
 void CKeldaDlg::ProcessStill() {

@@ -198,6 +198,28 @@ TEST_F(CameraGrabWithReadFaults, FailedReadsChangeNothingAndShortReadsStillConve
     EXPECT_TRUE(picture == first);  // the rest of the buffer still holds the same scene
 }
 
+class CameraGrabWithEmptyReads : public CameraGrab {
+protected:
+    CameraGrabWithEmptyReads() : CameraGrab(WithFaults("emptyread=2")) {}
+};
+
+// The link's answers stay those of a short read; the byte count is what shows the empty one.
+TEST_F(CameraGrabWithEmptyReads, AnEmptyUncompressedReadIsConvertedAndCountedAsNoBytes) {
+    rig.StartStream(320, 240, CAM_FORMAT_BGR24, false);
+    std::vector<std::uint8_t> picture(320 * 240 * 3);
+    ASSERT_EQ(Grab(picture), CAM_OK);
+    EXPECT_EQ(FrameBytes(), 320u * 240 * 2);
+    EXPECT_EQ(Grab(picture), CAM_OK);
+    EXPECT_EQ(count, 320u * 240 * 3);
+    EXPECT_EQ(FrameBytes(), 0u);
+
+    // The frame size is set only while the stream is stopped.
+    ASSERT_EQ(rig.link.CamSetProperty(CamPropStream, 0, 4), CAM_OK);
+    rig.StartStream(320, 240, CAM_FORMAT_BGR24, true);
+    ASSERT_EQ(Grab(picture), CAM_OK);
+    EXPECT_EQ(Grab(picture), CAM_ERROR);  // no compressed frame to parse
+}
+
 class CameraGrabUnplugged : public CameraGrab {
 protected:
     CameraGrabUnplugged() : CameraGrab(WithFaults("unplug=2")) {}

@@ -168,6 +168,27 @@ TEST_F(CaptureWithoutDisplay, FailuresHaveTheirOwnExitCodesAndSayWhy) {
     EXPECT_FALSE(fs::exists(dir_ / "a.jpg"));
 }
 
+TEST_F(CaptureWithoutDisplay, AnUncompressedStillWhoseReadBringsNoBytesIsNoPicture) {
+    // The first read is the live picture's, the second the still's: it succeeds, empty.
+    struct Case {
+        const char* what;
+        const char* setting;
+    };
+    for (const Case c : {Case{"live, Best", "\"LiveCapture\"=dword:00000002"},
+                         Case{"flash", "\"FlashCapture\"=dword:00000001"}}) {
+        std::ofstream(dir_ / "registry.reg") << "Windows Registry Editor Version 5.00\r\n\r\n"
+                                                "[HKEY_CURRENT_USER\\Software\\Vistaro]\r\n"
+                                             << c.setting << "\r\n";
+        const Run run =
+            Station({"--sim-faults", "emptyread=2", "--capture-to", (dir_ / "none.jpg").string()});
+        EXPECT_EQ(run.exit, 3) << c.what << ": " << run.errors;
+        EXPECT_NE(run.errors.find("Vistaro: No picture was received from the camera.\n"),
+                  std::string::npos)
+            << c.what << ": " << run.errors;
+        EXPECT_FALSE(fs::exists(dir_ / "none.jpg")) << c.what;
+    }
+}
+
 TEST_F(CaptureWithoutDisplay, TheLogOptionAppendsTimedLinesAndABadLogFileIsABadOption) {
     const fs::path log = dir_ / "station.log";
     for (int run = 1; run <= 2; ++run) {

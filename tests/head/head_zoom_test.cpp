@@ -123,6 +123,25 @@ TEST(ZoomKeys, StartChangeAndStopTheZoom) {
     }
 }
 
+// A desktop that reports a held key as releases and presses marked as repeats: the releases
+// let go of nothing, the presses are repeated key-downs.
+TEST(HeldKeys, AReleaseMarkedAsARepeatIsNoRelease) {
+    StationHarness h;
+    h.StartHead();
+    h.dlg.m_PTZSpeed = 1;
+    for (int key : {VK_ADD, VK_UP}) {
+        h.KeyDown(key);
+        for (int i = 0; i < 6; ++i) {
+            h.KeyUp(key, true);
+            h.KeyDown(key, true);
+        }
+        h.KeyUp(key);
+    }
+    EXPECT_EQ(h.Timeline(),
+              "send ZoomInMedium · +85 ms · send ZoomStop · send UpStep · send UpStep · "
+              "send UpStep · send UpStep · +85 ms");
+}
+
 TEST(ArrowKeys, CountFourKeyDownsOnAFullHead) {
     const Flow flows[] = {
         {"Up held on a full head, released, pressed again",
@@ -308,7 +327,8 @@ TEST(StrayKeyDown, ShowsItsMessageOnlyForAKeyThatReachedTheWindowItself) {
         if (c.shown) {
             ASSERT_EQ(h.toolkit.MessageBoxes().size(), 1u);
             EXPECT_EQ(h.toolkit.MessageBoxes()[0].text, "Key Down");
-            EXPECT_EQ(h.toolkit.MessageBoxes()[0].caption, "Vistaro");
+            // No caption of its own: the desktop gives its default one.
+            EXPECT_EQ(h.toolkit.MessageBoxes()[0].caption, "");
         } else {
             EXPECT_THAT(h.MessageTexts(), IsEmpty()) << c.focus << "/" << c.key;
         }

@@ -44,7 +44,8 @@ TEST(FaultPlan, RefusesWhatItDoesNotKnow) {
         EXPECT_FALSE(FaultPlan::Parse(c.text, error)) << c.text;
         EXPECT_THAT(error, HasSubstr(c.message)) << c.text;
     }
-    for (const char* name : {"nodevice", "openfail", "readfail", "shortread", "unplug", "corrupt"})
+    for (const char* name :
+         {"nodevice", "openfail", "readfail", "shortread", "emptyread", "unplug", "corrupt"})
         EXPECT_THAT(FaultPlan::Help(), HasSubstr(name));
 }
 

@@ -108,8 +108,8 @@ void StationHarness::KeyDown(int virtualKey, bool repeat) {
     toolkit.RunPending();
 }
 
-void StationHarness::KeyUp(int virtualKey) {
-    dlg.Key(false, virtualKey, false, toolkit.Window(dlg).focus);
+void StationHarness::KeyUp(int virtualKey, bool repeat) {
+    dlg.Key(false, virtualKey, repeat, toolkit.Window(dlg).focus);
     toolkit.RunPending();
 }
 

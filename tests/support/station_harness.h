@@ -32,7 +32,8 @@ public:
     void Click(int id);
     // A key as the front end delivers it, with the keyboard focus where the toolkit has it.
     void KeyDown(int virtualKey, bool repeat = false);
-    void KeyUp(int virtualKey);
+    // `repeat`: a release marked as auto-repeat, as X11 reports a held key.
+    void KeyUp(int virtualKey, bool repeat = false);
     void RunFor(Millis duration) { toolkit.RunFor(duration); }
 
     // --- what the operator sees ---

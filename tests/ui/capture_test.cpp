@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "resources/main_dialog.h"
 #include "support/station_harness.h"
+#include "support/temp_dir.h"
 
 namespace vistaro {
 namespace {
@@ -261,6 +263,48 @@ TEST_F(CaptureUnplugged, AHostsCaptureIsAnsweredOnlyOnceTheOperatorClosesTheBox)
     ASSERT_TRUE(h.host.ReceivedMessages().back().result.has_value());
     EXPECT_GE((h.clock.Now() - before).count(), 3000) << "answered after the box, not before";
     EXPECT_THAT(SentToHost(), IsEmpty());
+}
+
+// A grab whose read brings no whole frame: the link converts an uncompressed frame whatever
+// the read brought, so only the device's byte count can tell.
+TEST(CaptureWithoutAWholeFrame, IsToldAndDeliversNothing) {
+    struct Case {
+        const char* plan;
+        int flash;
+        int liveCapture;  // "Best" is the uncompressed live transfer
+    };
+    const Case cases[] = {
+        {"emptyread", 0, 2}, {"emptyread", 1, 0}, {"shortread", 0, 2},
+        {"shortread", 1, 0}, {"emptyread", 0, 0},  // compressed: the decoder refuses the empty
+                                                   // frame
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.plan) + (c.flash != 0 ? " flash" : " live") +
+                                 std::to_string(c.liveCapture);
+        StationHarness h(StationHarness::WithPlan(c.plan));
+        test::TempDir dir;
+        ASSERT_TRUE(h.dlg.OnInitDialog());
+        h.RunFor(Millis(100));
+        const HostId host = h.host.Connect();
+        h.host.Inject(host, WM_HOSTREGISTER, 77);
+        h.toolkit.RunPending();
+        h.dlg.m_CaptureType = 1;  // a JPG file of the fixed name
+        h.dlg.m_SaveFileType = 0;
+        h.dlg.m_JPGFileName = dir.path() + "/Vistaro.JPG";
+        h.dlg.m_LiveCapture = c.liveCapture;
+        h.dlg.m_FlashCapture = c.flash;
+        h.dlg.m_PreviewCapture = 0;
+        h.dlg.UpdateData(false);
+
+        h.Click(IDC_CAPTURE);
+        EXPECT_THAT(h.MessageTexts(), ElementsAre("No picture was received from the camera."))
+            << what;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << what;
+        EXPECT_THAT(h.host.SentTo(host), IsEmpty()) << what;
+        EXPECT_EQ(h.dlg.m_LastCapture, CKeldaDlg::CaptureOutcome::NoFrame) << what;
+        EXPECT_TRUE(h.Enabled(IDC_CAPTURE)) << what;
+        EXPECT_TRUE(h.toolkit.TimerArmed(h.dlg, 1)) << what << ": the live picture goes on";
+    }
 }
 
 // --- the colour sliders of the review ---

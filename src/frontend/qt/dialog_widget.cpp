@@ -50,10 +50,21 @@ private:
     PaintedImage image_;
 };
 
-// Qt's key plus the keypad flag as the virtual-key code the station's keyboard handling reads.
+// Qt's key plus the keypad flag as the virtual-key code the station's keyboard handling reads;
+// 0 for a key the station never sees. Letters and digits are their upper-case character, as
+// the original platform numbers them. With Alt held a key is the desktop's (a system key
+// there), never the station's.
 int VirtualKeyOf(const QKeyEvent* event) {
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
-    switch (event->key()) {
+    const int key = event->key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return event->modifiers() & Qt::AltModifier ? 0 : key;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        if (event->modifiers() & Qt::AltModifier) return 0;
+        return keypad ? VK_NUMPAD0 + (key - Qt::Key_0) : key;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
+    switch (key) {
+        case Qt::Key_Space: return VK_SPACE;
         case Qt::Key_Shift: return VK_SHIFT;
         case Qt::Key_Control: return VK_CONTROL;
         case Qt::Key_Left: return VK_LEFT;
@@ -327,6 +338,10 @@ void DialogWidget::ControlInvalidated(int id) {
 bool DialogWidget::HandleKey(QKeyEvent* event, bool down) {
     const int vk = VirtualKeyOf(event);
     if (vk == 0) return false;
+    // Under X11 a held key repeats as a release and a press, both marked as auto-repeat. The
+    // key is still down: the station hears only the press, as a repeated key-down; the release
+    // it hears once, when the key is let go. (Qt's own widgets keep both.)
+    if (!down && event->isAutoRepeat()) return false;
     return dialog_->Key(down, vk, event->isAutoRepeat(), ModelFocus());
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/box_caption.h"
 #include "frontend/qt/dialog_widget.h"
 #include "platform/posix/beep.h"
 #include "ui/dialog.h"
@@ -75,7 +76,7 @@ void QtToolkit::KillTimer(Dialog& owner, int timerId) {
 int QtToolkit::MessageBox(Dialog* owner, std::string_view text, std::string_view caption,
                           MbButtons buttons, MbIcon icon) {
     if (unattended_) {
-        std::string line = caption.empty() ? std::string("Vistaro") : std::string(caption);
+        std::string line(app::BoxCaption(caption));
         line += ": ";
         for (const char c : text) {
             if (c == '\n')
@@ -93,7 +94,7 @@ int QtToolkit::MessageBox(Dialog* owner, std::string_view text, std::string_view
         }
     }
     QMessageBox box(owner != nullptr ? WidgetOf(*owner) : nullptr);
-    box.setWindowTitle(caption.empty() ? QStringLiteral("Error") : ToQt(caption));
+    box.setWindowTitle(ToQt(app::BoxCaption(caption)));
     box.setText(ToQt(text));
     switch (icon) {
         case MbIcon::None: box.setIcon(QMessageBox::NoIcon); break;

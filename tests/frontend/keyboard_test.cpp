@@ -1,0 +1,172 @@
+// The keyboard as the Qt front end delivers it to the station: the real main window on Qt's
+// offscreen desktop, the station core on the simulated camera and virtual time. Keys go in at
+// the window, as the desktop sends them (X11 reports a held key as pairs of a release and a
+// press, both marked as auto-repeat); the device's request log and the message boxes that
+// open are what the test reads.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "camera/camera_link.h"
+#include "frontend/qt/dialog_widget.h"
+#include "frontend/qt/qt_toolkit.h"
+#include "resources/main_dialog.h"
+#include "sim/sim_device.h"
+#include "testing/memory_log.h"
+#include "testing/memory_registry.h"
+#include "testing/virtual_clock.h"
+#include "ui/kelda_dlg.h"
+
+namespace vistaro {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// The head's command codes these tests look for, written down apart from the station's table.
+constexpr std::uint32_t kZoomInMedium = 1;
+constexpr std::uint32_t kZoomStop = 3;
+constexpr std::uint32_t kUpStep = 161;
+constexpr std::uint32_t kHeadCommandRegister = 7;
+
+// One application for the whole program, on the offscreen platform whatever display there is.
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "vistaro_frontend_tests";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() != nullptr) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);  // lives until the process ends, as a program's does
+}
+
+struct Box {
+    std::string caption;
+    std::string text;
+};
+
+// The station as the vistaro program runs it, but on virtual time and an in-memory registry.
+class QtStation : public ::testing::Test {
+protected:
+    QtStation()
+        : link(device, log),
+          dlg(StationPorts{link, registry, toolkit, clock, nullptr, &log}),
+          window(dlg, toolkit, &dlg.m_Display) {}
+
+    void SetUp() override {
+        // Any box that opens is read and answered, so that a test never waits on one.
+        boxWatch.setInterval(5);
+        QObject::connect(&boxWatch, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
+            box->done(QMessageBox::Ok);
+        });
+        boxWatch.start();
+        ASSERT_TRUE(dlg.OnInitDialog());
+        dlg.m_PTZSpeed = 1;  // Med
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_THAT(boxes, IsEmpty());
+        device.ClearLog();
+    }
+
+    // A key as the desktop sends it to the station's window.
+    void Key(bool press, Qt::Key key, bool repeat, Qt::KeyboardModifiers modifiers = {},
+             const QString& text = {}) {
+        QTest::simulateEvent(window.windowHandle(), press, key, modifiers, text, repeat);
+    }
+    // Pressed, held through `repeats` auto-repeats, released.
+    void Hold(Qt::Key key, int repeats, Qt::KeyboardModifiers modifiers = {},
+              const QString& text = {}) {
+        Key(true, key, false, modifiers, text);
+        for (int i = 0; i < repeats; ++i) {
+            Key(false, key, true, modifiers, text);
+            Key(true, key, true, modifiers, text);
+        }
+        Key(false, key, false, modifiers, text);
+    }
+
+    // The codes written to the head's command register since the set-up.
+    std::vector<std::uint32_t> HeadCommands() const {
+        std::vector<std::uint32_t> codes;
+        for (const sim::SimRequest& r : device.Log())
+            if (r.op == "wr" && r.reg == kHeadCommandRegister) codes.push_back(r.value);
+        return codes;
+    }
+
+    struct ApplicationFirst {
+        ApplicationFirst() { EnsureApplication(); }
+    } application;
+    QTimer boxWatch;
+    VirtualClock clock;
+    MemoryLog log{MemoryLog::kOff};
+    sim::SimDevice device{clock};
+    CameraLink link;
+    MemoryRegistry registry;
+    qt::QtToolkit toolkit;
+    CKeldaDlg dlg;
+    qt::DialogWidget window;
+    std::vector<Box> boxes;
+};
+
+TEST_F(QtStation, AHeldZoomKeyZoomsOnceAndStopsOnceWhenLetGo) {
+    Hold(Qt::Key_Plus, 12, Qt::KeypadModifier, QStringLiteral("+"));
+    EXPECT_THAT(HeadCommands(), ElementsAre(kZoomInMedium, kZoomStop));
+    EXPECT_FALSE(device.Head().ZoomMoving());
+    EXPECT_THAT(boxes, IsEmpty());
+}
+
+TEST_F(QtStation, AHeldUpArrowStepsTheFullHeadFourTimes) {
+    Hold(Qt::Key_Up, 9);
+    EXPECT_THAT(HeadCommands(), ElementsAre(kUpStep, kUpStep, kUpStep, kUpStep));
+    // Let go and pressed again: the count starts over.
+    Hold(Qt::Key_Up, 0);
+    EXPECT_EQ(HeadCommands().size(), 5u);
+}
+
+TEST_F(QtStation, AStrayKeyIsShownOnlyWhenTheWindowItselfHasTheFocus) {
+    struct Case {
+        const char* where;
+        int focus;  // as the station names it
+        bool shown;
+    };
+    const Case cases[] = {
+        {"the window itself", kDialogWindow, true},
+        {"the subject-distance edit", IDC_SUBJECT_DISTANCE, false},
+        {"the capture button", IDC_CAPTURE, false},
+        {"no window", kNoControl, false},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        // The window takes the keyboard back from a box of the case before.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << c.where;
+        window.SetModelFocus(c.focus);
+        if (c.focus == IDC_SUBJECT_DISTANCE) {
+            ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+        }
+        Key(true, Qt::Key_A, false, {}, QStringLiteral("a"));
+        QTest::qWait(50);  // a box is seen and answered meanwhile
+        Key(false, Qt::Key_A, false, {}, QStringLiteral("a"));
+        if (c.shown) {
+            // No caption of its own: the desktop's default one, the station's name.
+            ASSERT_EQ(boxes.size(), 1u) << c.where;
+            EXPECT_EQ(boxes[0].text, "Key Down");
+            EXPECT_EQ(boxes[0].caption, "Vistaro");
+        } else {
+            EXPECT_THAT(boxes, IsEmpty()) << c.where;
+        }
+    }
+    EXPECT_THAT(HeadCommands(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace vistaro
