@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -81,6 +82,11 @@ struct CreateCase {
     int code;
     bool held;
 };
+// Test names and failures show the fields; printed as raw bytes, the padding after `held` would
+// be read uninitialised (valgrind says so).
+void PrintTo(const CreateCase& c, std::ostream* os) {
+    *os << "type " << c.type << " code " << c.code << (c.held ? " held" : "");
+}
 class JpegDecCreateTest : public ::testing::TestWithParam<CreateCase> {};
 
 TEST_P(JpegDecCreateTest, AnswersByOutputType) {
