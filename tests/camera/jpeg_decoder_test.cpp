@@ -294,6 +294,8 @@ struct WalkCase {
     int code;
     JpegDecRefusal refusal;
 };
+// Printed as raw bytes, the padding at the end would be read uninitialised.
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 class JpegDecWalkTest : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(JpegDecWalkTest, RefusesOrAccepts) {
@@ -730,6 +732,8 @@ struct DecodeRefusalCase {
     std::function<Bytes()> make;
     JpegDecRefusal refusal;
 };
+// Printed as raw bytes, the padding at the end would be read uninitialised.
+void PrintTo(const DecodeRefusalCase& c, std::ostream* os) { *os << c.name; }
 class JpegDecDecodeRefusalTest : public ::testing::TestWithParam<DecodeRefusalCase> {};
 
 TEST_P(JpegDecDecodeRefusalTest, AnswersOneAndWritesNothing) {
