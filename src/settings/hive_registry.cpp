@@ -55,4 +55,17 @@ RegStatus HiveRegistry::CloseKey(RegKey key) {
                                                              : RegStatus::Ok;
 }
 
+RegStatus HiveRegistry::DeleteKey(std::string_view path) {
+    if (!IsValidKeyPath(path)) return RegStatus::InvalidArgument;
+    hive_.DeleteKey(std::string(kHiveCurrentUser) + "\\" + std::string(path));
+    return RegStatus::Ok;
+}
+
+RegStatus HiveRegistry::DeleteValue(RegKey key, std::string_view name) {
+    const std::string* path = OpenPath(key);
+    if (path == nullptr) return RegStatus::InvalidHandle;
+    if (HiveKey* hiveKey = hive_.FindKey(*path)) hiveKey->DeleteValue(name);
+    return RegStatus::Ok;
+}
+
 }  // namespace vistaro

@@ -31,7 +31,14 @@ public:
     RegStatus CloseKey(RegKey key) override;
     RegStatus Flush() override { return RegStatus::Ok; }
 
+    // Deletions as HiveFileRegistry has them for imports, so that an import runs on either:
+    // the key at `path` with its subkeys, or a value of an open key; Ok when absent.
+    RegStatus DeleteKey(std::string_view path);
+    RegStatus DeleteValue(RegKey key, std::string_view name);
+
     const Hive& hive() const { return hive_; }
+    // The name HiveFileRegistry gives its contents, for the same reason.
+    const Hive& view() const { return hive_; }
 
 private:
     // Full hive path of an open handle, or null.

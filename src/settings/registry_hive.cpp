@@ -353,7 +353,10 @@ private:
         while (!rest.empty()) {
             const std::size_t end = rest.find('\n');
             std::string_view line = rest.substr(0, end);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            // Every CR before the LF belongs to the line end (CR CR LF is what a CRLF file
+            // becomes after one more text-mode copy). Kept, one would come back as part of the
+            // line end after the next save, which writes LF alone, and the text would change.
+            while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             lines_.push_back(line);
             if (end == std::string_view::npos) break;
             rest.remove_prefix(end + 1);

@@ -170,6 +170,14 @@ bool DecodeJpeg(std::span<const std::uint8_t> data, RgbImage& image, std::string
     return false;
 }
 
+bool DecodePicture(std::span<const std::uint8_t> data, RgbImage& image, std::string& reason) {
+    if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8)
+        return DecodeJpeg(data, image, reason);
+    if (!data.empty() && data[0] == 'P') return DecodePpm(data, image, reason);
+    reason = "not a JPEG or PPM picture";
+    return false;
+}
+
 bool LoadPictureFile(const std::string& path, RgbImage& image, std::string& error) {
     const auto fail = [&](std::string_view reason) {
         error = path + ": " + std::string(reason);
@@ -184,14 +192,7 @@ bool LoadPictureFile(const std::string& path, RgbImage& image, std::string& erro
         if (data.empty()) return fail("file is empty");
 
         std::string reason;
-        bool ok = false;
-        if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8)
-            ok = DecodeJpeg(data, image, reason);
-        else if (data[0] == 'P')
-            ok = DecodePpm(data, image, reason);
-        else
-            reason = "not a JPEG or PPM picture";
-        return ok || fail(reason);
+        return DecodePicture(data, image, reason) || fail(reason);
     } catch (const std::bad_alloc&) {
         image = {};
         return fail("out of memory");

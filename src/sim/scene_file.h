@@ -19,5 +19,7 @@ bool DecodePpm(std::span<const std::uint8_t> data, RgbImage& image, std::string&
 // side stays at least kJpegMinShortSide: frames are small and zoom needs only that much.
 inline constexpr std::uint32_t kJpegMinShortSide = 1080;
 bool DecodeJpeg(std::span<const std::uint8_t> data, RgbImage& image, std::string& reason);
+// A file's bytes: JPEG by its start-of-image marker, PPM by its 'P', anything else refused.
+bool DecodePicture(std::span<const std::uint8_t> data, RgbImage& image, std::string& reason);
 
 }  // namespace vistaro::sim

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -81,6 +82,11 @@ struct CreateCase {
     int code;
     bool held;
 };
+// Test names and failures show the fields; printed as raw bytes, the padding after `held` would
+// be read uninitialised (valgrind says so).
+void PrintTo(const CreateCase& c, std::ostream* os) {
+    *os << "type " << c.type << " code " << c.code << (c.held ? " held" : "");
+}
 class JpegDecCreateTest : public ::testing::TestWithParam<CreateCase> {};
 
 TEST_P(JpegDecCreateTest, AnswersByOutputType) {
@@ -288,6 +294,8 @@ struct WalkCase {
     int code;
     JpegDecRefusal refusal;
 };
+// Printed as raw bytes, the padding at the end would be read uninitialised.
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 class JpegDecWalkTest : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(JpegDecWalkTest, RefusesOrAccepts) {
@@ -724,6 +732,8 @@ struct DecodeRefusalCase {
     std::function<Bytes()> make;
     JpegDecRefusal refusal;
 };
+// Printed as raw bytes, the padding at the end would be read uninitialised.
+void PrintTo(const DecodeRefusalCase& c, std::ostream* os) { *os << c.name; }
 class JpegDecDecodeRefusalTest : public ::testing::TestWithParam<DecodeRefusalCase> {};
 
 TEST_P(JpegDecDecodeRefusalTest, AnswersOneAndWritesNothing) {

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <vector>
 
-// The target's entry point, LLVMFuzzerTestOneInput, compiled here without libFuzzer.
-#include "../fuzz/fuzz_jpeg_decoder.cpp"
+// The target's entry function, built without libFuzzer.
+#include "fuzz_entries.h"
 
 namespace vistaro {
 namespace {
@@ -22,7 +22,7 @@ TEST(JpegDecFuzzRegression, SeedsAndFoundInputsRunClean) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<std::uint8_t> data(std::istreambuf_iterator<char>(in), {});
         SCOPED_TRACE(entry.path().filename().string());
-        EXPECT_EQ(LLVMFuzzerTestOneInput(data.data(), data.size()), 0);
+        EXPECT_EQ(fuzz::FrameDecoder(data.data(), data.size()), 0);
         ++inputs;
     }
     EXPECT_GE(inputs, 7u);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct TableCase {
     bool dc;
     int unassignedLength;  // all ones of this length is the unassigned code
 };
+// Printed as raw bytes, the padding after `dc` would be read uninitialised.
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
 class JpegHuffmanTest : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(JpegHuffmanTest, EveryPatternResolvesAsTheStandardSays) {
@@ -233,6 +236,8 @@ struct LimitCase {
     std::int32_t v;
     std::uint8_t sample;
 };
+// Printed as raw bytes, the padding after `sample` would be read uninitialised.
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.v << " -> " << int{c.sample}; }
 class JpegRangeLimitTest : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(JpegRangeLimitTest, TenBitTwosComplementPlus128Clamped) {
     EXPECT_EQ(RangeLimit(GetParam().v), GetParam().sample);

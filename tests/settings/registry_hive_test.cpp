@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ struct ValueCase {
     RegType type;
     Bytes data;
 };
+// Test names and failures show what the case is; printed as raw bytes, the padding of the
+// struct would be read uninitialised (valgrind says so).
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.what; }
 
 class ParseValueTest : public testing::TestWithParam<ValueCase> {};
 

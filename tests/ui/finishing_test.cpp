@@ -3,6 +3,7 @@
 // pristine copy.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "support/station_harness.h"
@@ -34,6 +35,12 @@ struct StillCase {
     int rotation;
     int cropWidth, cropHeight;
 };
+// Test names and failures show the fields; printed as raw bytes, the padding after
+// `cameraType` would be read uninitialised (valgrind says so).
+void PrintTo(const StillCase& c, std::ostream* os) {
+    *os << "camera type " << int{c.cameraType} << " rotation " << c.rotation << " crop "
+        << c.cropWidth << "x" << c.cropHeight;
+}
 
 class StillMatchesPreview : public ::testing::TestWithParam<StillCase> {};
 

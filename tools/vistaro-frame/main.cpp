@@ -11,6 +11,7 @@
 
 #include "camera/jpeg_decoder.h"
 #include "camera/pixel_convert.h"
+#include "frame_args.h"
 #include "frame_files.h"
 #include "version.h"
 
@@ -119,21 +120,8 @@ bool DecodeFrame(const std::string& path, Frame& frame, Bytes& packed) {
     return true;
 }
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-int Decode(const std::string& in, const std::string& out) {
-    enum class Kind { kYuyv, kPpm, kBmp } kind;
-    if (EndsWith(out, ".yuyv")) {
-        kind = Kind::kYuyv;
-    } else if (EndsWith(out, ".ppm")) {
-        kind = Kind::kPpm;
-    } else if (EndsWith(out, ".bmp")) {
-        kind = Kind::kBmp;
-    } else {
-        return Usage("the output name must end in .yuyv, .ppm or .bmp");
-    }
+int Decode(const std::string& in, const std::string& out, vistaro::frametool::FrameOutput kind) {
+    using Kind = vistaro::frametool::FrameOutput;
     Frame frame;
     int status = 0;
     if (!ReadFrame(in, frame, status)) return status;
@@ -141,14 +129,14 @@ int Decode(const std::string& in, const std::string& out) {
     if (!DecodeFrame(in, frame, packed)) return kExitDataError;
 
     Bytes file;
-    if (kind == Kind::kYuyv) {
+    if (kind == Kind::Yuyv) {
         file = std::move(packed);
     } else {
         // The link's conversion writes BGR24 bottom-up, as the preview shows it.
         Bytes bgr(vistaro::FrameOutputBytes(vistaro::CAM_FORMAT_BGR24, frame.width, frame.height));
         vistaro::ConvertPacked422(packed.data(), bgr.data(), frame.width, frame.height,
                                   vistaro::CAM_FORMAT_BGR24);
-        file = kind == Kind::kPpm
+        file = kind == Kind::Ppm
                    ? vistaro::frametool::PpmFromBottomUpBgr(bgr, frame.width, frame.height)
                    : vistaro::frametool::BmpFromBottomUpBgr(bgr, frame.width, frame.height);
     }
@@ -281,32 +269,16 @@ int Bench(const std::string& in, int runs) {
 
 int main(int argc, char** argv) {
     if (vistaro::PrintVersionIfAsked(argc, argv, "vistaro-frame")) return 0;
+    using vistaro::frametool::FrameCommand;
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return Usage("no command given");
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::fputs(kUsage, stdout);
-        return 0;
+    const vistaro::frametool::FrameArgs parsed = vistaro::frametool::ParseFrameArguments(args);
+    if (!parsed.invocation) return Usage(parsed.problem.c_str());
+    const vistaro::frametool::FrameInvocation& run = *parsed.invocation;
+    switch (run.command) {
+        case FrameCommand::Help: std::fputs(kUsage, stdout); return 0;
+        case FrameCommand::Decode: return Decode(run.in, run.out, run.output);
+        case FrameCommand::Info: return Info(run.in);
+        case FrameCommand::Bench: return Bench(run.in, run.runs);
     }
-    if (args[0] == "decode") {
-        if (args.size() != 3) return Usage("decode takes IN.jpg and OUT");
-        return Decode(args[1], args[2]);
-    }
-    if (args[0] == "info") {
-        if (args.size() != 2) return Usage("info takes IN.jpg");
-        return Info(args[1]);
-    }
-    if (args[0] == "bench") {
-        if (args.size() < 2 || args.size() > 3)
-            return Usage("bench takes IN.jpg and optionally RUNS");
-        int runs = 200;
-        if (args.size() == 3) {
-            char* end = nullptr;
-            const long n = std::strtol(args[2].c_str(), &end, 10);
-            if (end == args[2].c_str() || *end != '\0' || n < 1 || n > 1000000)
-                return Usage("RUNS must be a number from 1 to 1000000");
-            runs = static_cast<int>(n);
-        }
-        return Bench(args[1], runs);
-    }
-    return Usage(("unknown command '" + args[0] + "'").c_str());
+    return kExitUsage;
 }

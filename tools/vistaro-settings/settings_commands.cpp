@@ -25,6 +25,7 @@
 #include "settings/password_hash.h"
 #include "settings/registry_hive.h"
 #include "settings/settings_store.h"
+#include "settings_import.h"
 
 namespace vistaro::tool {
 
@@ -34,14 +35,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The value that holds the password, under the same name for load and save.
 constexpr std::string_view kPasswordValue = "PassWord";
-
-// The keys an import may touch (and everything below them): the settings of both camera types
-// and the key where a second copy leaves its restart flag.
-constexpr std::string_view kStationKeys[] = {
-    "HKEY_CURRENT_USER\\Software\\Vistaro",
-    "HKEY_CURRENT_USER\\Software\\VistaroC",
-    "HKEY_CURRENT_USER\\Software\\Tarrow Corvel Zoom UM",
-};
 
 std::string ErrnoText(int error) { return ::strerror(error); }
 
@@ -95,17 +88,6 @@ std::optional<Hive> ReadHiveReadOnly(const std::string& path, int& status) {
     return hive;
 }
 
-// The part of a hive path below HKEY_CURRENT_USER, as the registry port names keys; nothing
-// for other roots.
-std::optional<std::string_view> PortPath(std::string_view full) {
-    const std::size_t root = kHiveCurrentUser.size();
-    if (full.size() <= root + 1 || !NamesEqual(full.substr(0, root), kHiveCurrentUser) ||
-        full[root] != '\\') {
-        return std::nullopt;
-    }
-    return full.substr(root + 1);
-}
-
 // Control characters would break the one line per value; everything else is shown as it is.
 std::string Quoted(std::string_view text) {
     std::string out = "\"";
@@ -138,106 +120,6 @@ std::string ValueText(const SettingSpec& spec, const SettingsRecord& record) {
             }
         },
         spec.member);
-}
-
-bool IsStationKey(std::string_view path) {
-    for (const std::string_view root : kStationKeys) {
-        if (path.size() < root.size() || !NamesEqual(path.substr(0, root.size()), root)) continue;
-        if (path.size() == root.size() || path[root.size()] == '\\') return true;
-    }
-    return false;
-}
-
-// What an import changes in a hive: found by comparing the hive with the hive after the
-// import, so that a file that repeats what is already there (an earlier export, other roots
-// and all) changes nothing and is welcome.
-struct ImportPlan {
-    std::vector<std::string> newKeys;
-    std::vector<std::pair<std::string, HiveValue>> setValues;  // key path, value
-    std::vector<std::string> deletedKeys;
-    std::vector<std::pair<std::string, std::string>> deletedValues;  // key path, value name
-
-    bool empty() const {
-        return newKeys.empty() && setValues.empty() && deletedKeys.empty() && deletedValues.empty();
-    }
-};
-
-ImportPlan Compare(const Hive& before, const Hive& after) {
-    ImportPlan plan;
-    for (const HiveKey& key : after.Keys()) {
-        const HiveKey* old = before.FindKey(key.Path());
-        if (old == nullptr) plan.newKeys.push_back(key.Path());
-        for (const HiveValue* value : key.Values()) {
-            const HiveValue* was = old == nullptr ? nullptr : old->FindValue(value->name);
-            if (was == nullptr || was->type != value->type || was->data != value->data) {
-                plan.setValues.emplace_back(key.Path(), *value);
-            }
-        }
-    }
-    for (const HiveKey& key : before.Keys()) {
-        const HiveKey* now = after.FindKey(key.Path());
-        if (now == nullptr) {
-            plan.deletedKeys.push_back(key.Path());
-            continue;
-        }
-        for (const HiveValue* value : key.Values()) {
-            if (now->FindValue(value->name) == nullptr) {
-                plan.deletedValues.emplace_back(key.Path(), value->name);
-            }
-        }
-    }
-    return plan;
-}
-
-// Why the plan cannot be applied; empty when it can.
-std::string Refusal(const ImportPlan& plan) {
-    const auto unknown = [](const std::string& key) {
-        return "key " + key +
-               " is not one of the station's (Software\\Vistaro, Software\\VistaroC, "
-               "Software\\Tarrow Corvel Zoom UM under HKEY_CURRENT_USER)";
-    };
-    for (const std::string& key : plan.newKeys) {
-        if (!IsStationKey(key)) return unknown(key);
-    }
-    for (const auto& [key, value] : plan.setValues) {
-        if (!IsStationKey(key)) return unknown(key);
-        if (!IsValidValue(value.name, value.type, value.data)) {
-            return "value \"" + value.name + "\" of " + key + " cannot be stored";
-        }
-    }
-    for (const std::string& key : plan.deletedKeys) {
-        if (!IsStationKey(key)) return unknown(key);
-    }
-    for (const auto& [key, name] : plan.deletedValues) {
-        if (!IsStationKey(key)) return unknown(key);
-    }
-    return {};
-}
-
-// A password carried in the clear by the file (an export of an older station) is stored as its
-// hash, as the station itself would at its next save; the hive never holds it in the clear.
-// Answers how many were hashed, or nothing when a hash could not be made.
-std::optional<std::size_t> HashClearPasswords(ImportPlan& plan) {
-    std::size_t hashed = 0;
-    for (auto& [key, value] : plan.setValues) {
-        const std::string_view keyName = key;  // clang before 16 cannot capture a binding
-        const bool settingsKey =
-            std::any_of(std::begin(kStationKeys), std::begin(kStationKeys) + 2,
-                        [&](std::string_view root) { return NamesEqual(keyName, root); });
-        if (!settingsKey || value.type != RegType::Sz || !NamesEqual(value.name, kPasswordValue)) {
-            continue;
-        }
-        const auto end = std::find(value.data.begin(), value.data.end(), std::uint8_t{0});
-        std::string text(value.data.begin(), end);
-        if (IsNoPassword(text) || IsPasswordHash(text)) continue;
-        std::optional<std::string> hash = HashPassword(text);
-        ::explicit_bzero(text.data(), text.size());
-        if (!hash) return std::nullopt;
-        value.data.assign(hash->begin(), hash->end());
-        value.data.push_back(0);
-        ++hashed;
-    }
-    return hashed;
 }
 
 HiveFileOptions ToolHiveOptions() {
@@ -398,61 +280,35 @@ int Import(const std::string& hive, const std::string& file) {
         return kExitDataError;
     }
 
-    HiveFileRegistry registry(hive, ToolHiveOptions());
-    Hive merged = registry.view();
-    if (!ImportHive(AsSpan(bytes), merged, error)) {
-        Complain(file + ": " + error.ToString() + "; nothing imported");
-        return kExitDataError;
-    }
-    ImportPlan plan = Compare(registry.view(), merged);
-    if (const std::string refusal = Refusal(plan); !refusal.empty()) {
-        Complain(file + ": " + refusal + "; nothing imported");
-        return kExitDataError;
-    }
-    const std::optional<std::size_t> hashed = HashClearPasswords(plan);
-    if (!hashed) {
-        Complain(file + ": a password could not be hashed (out of memory?); nothing imported");
-        return kExitFailed;
-    }
-    if (plan.empty()) {
-        std::printf("%s: nothing to change in %s\n", file.c_str(), hive.c_str());
-        return kExitOk;
-    }
-
     // Every change goes into this session's journal first and reaches the file in one atomic
     // save at the flush, merged with whatever another process saved meanwhile.
-    std::map<std::string, RegKey> open;
-    const auto keyOf = [&](const std::string& full) {
-        const std::string folded = FoldName(full);
-        if (const auto it = open.find(folded); it != open.end()) return it->second;
-        RegKey key = kNoRegKey;
-        static_cast<void>(registry.CreateKey(*PortPath(full), key));
-        open.emplace(folded, key);
-        return key;
-    };
-    // Deletions first, so that a key the file removes and writes again comes back as written.
-    for (const std::string& key : plan.deletedKeys) {
-        static_cast<void>(registry.DeleteKey(*PortPath(key)));
-    }
-    for (const auto& [key, name] : plan.deletedValues) {
-        static_cast<void>(registry.DeleteValue(keyOf(key), name));
-    }
-    for (const std::string& key : plan.newKeys) keyOf(key);
-    for (const auto& [key, value] : plan.setValues) {
-        static_cast<void>(registry.SetValue(keyOf(key), value.name, value.type, value.data));
-    }
-    const RegStatus saved = registry.Flush();
-    for (const auto& [folded, key] : open) static_cast<void>(registry.CloseKey(key));
-    if (saved != RegStatus::Ok) {
-        Complain(hive + ": the import was not saved: " + ToString(saved));
-        return kExitFailed;
+    HiveFileRegistry registry(hive, ToolHiveOptions());
+    const ImportResult result =
+        ImportRegistryExport(AsSpan(bytes), registry,
+                             [](const std::string& password) { return HashPassword(password); });
+    const ImportPlan& plan = result.plan;
+    switch (result.outcome) {
+        case ImportOutcome::Unreadable:
+        case ImportOutcome::Refused:
+            Complain(file + ": " + result.problem + "; nothing imported");
+            return kExitDataError;
+        case ImportOutcome::HashFailed:
+            Complain(file + ": a password could not be hashed (out of memory?); nothing imported");
+            return kExitFailed;
+        case ImportOutcome::NothingToChange:
+            std::printf("%s: nothing to change in %s\n", file.c_str(), hive.c_str());
+            return kExitOk;
+        case ImportOutcome::NotSaved:
+            Complain(hive + ": the import was not saved: " + ToString(result.saved));
+            return kExitFailed;
+        case ImportOutcome::Imported: break;
     }
     std::printf(
         "%s: imported into %s (values set: %zu, keys created: %zu, values deleted: %zu, "
         "keys deleted: %zu%s)\n",
         file.c_str(), hive.c_str(), plan.setValues.size(), plan.newKeys.size(),
         plan.deletedValues.size(), plan.deletedKeys.size(),
-        *hashed == 0 ? "" : "; a clear password was stored as its hash");
+        result.hashed == 0 ? "" : "; a clear password was stored as its hash");
     return kExitOk;
 }
 

@@ -35,6 +35,7 @@
 
 #include "platform/clock.h"
 #include "platform/host_channel.h"
+#include "platform/posix/host_frame.h"
 
 namespace vistaro {
 
@@ -63,23 +64,6 @@ public:
 private:
     int fd_;
 };
-
-// --- the wire ---
-
-enum class FrameKind : std::uint32_t { Message = 1, Reply = 2 };
-
-struct HostFrame {
-    std::uint32_t kind = 0;  // a FrameKind on a well-formed frame; anything as read
-    std::uint32_t message = 0;
-    std::int64_t wParam = 0;
-    std::int64_t lParam = 0;
-};
-
-inline constexpr std::size_t kHostFrameSize = 24;
-using HostFrameBytes = std::array<std::uint8_t, kHostFrameSize>;
-
-HostFrameBytes EncodeHostFrame(const HostFrame& frame);
-HostFrame DecodeHostFrame(std::span<const std::uint8_t, kHostFrameSize> bytes);
 
 // --- where ---
 

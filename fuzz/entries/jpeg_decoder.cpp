@@ -1,4 +1,4 @@
-// Fuzz target of the frame decoder: any byte string through JpegDecReadHeaders and
+// The frame decoder: any byte string through JpegDecReadHeaders and
 // JpegDecDecode must stay inside the data, the work buffer and the output.
 //
 // Input layout: byte 0 chooses the output type (bits 0-1), how the output buffer is sized
@@ -6,12 +6,15 @@
 // whether the rest holds two frames for one instance (bit 4; bytes 1-2 give the split), so that
 // the state kept from frame to frame (tables, selections, entropy start, work buffer) is
 // exercised as well.
+#include "camera/jpeg_decoder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "camera/jpeg_decoder.h"
+#include "fuzz_entries.h"
 
+namespace vistaro::fuzz {
 namespace {
 
 constexpr std::size_t kMaxInput = 1 << 20;   // a 720 x 480 frame at quality 100 is far less
@@ -30,7 +33,8 @@ void DecodeOne(vistaro::JpegDecoder* decoder, const std::uint8_t* data, std::siz
     if (exact > kMaxOutput) {
         // Keeps each run fast: a huge frame gets a small buffer, which must be refused.
         std::vector<std::uint8_t> small(4096);
-        if (vistaro::JpegDecDecode(decoder, small.data(), small.size()) == 0) __builtin_trap();
+        if (vistaro::JpegDecDecode(decoder, small.data(), small.size()) == 0)
+            Violated("decoded a huge frame into a small buffer");
         return;
     }
     switch (sizing) {
@@ -41,12 +45,12 @@ void DecodeOne(vistaro::JpegDecoder* decoder, const std::uint8_t* data, std::siz
     }
     std::vector<std::uint8_t> out(outSize);
     const int rc = vistaro::JpegDecDecode(decoder, out.data(), out.size());
-    if (rc == 0 && out.size() < exact) __builtin_trap();  // decoded into a buffer too small
+    if (rc == 0 && out.size() < exact) Violated("decoded into a buffer too small");
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FrameDecoder(const std::uint8_t* data, std::size_t size) {
     if (size < 3 || size > kMaxInput) return 0;
     const unsigned control = data[0];
     vistaro::JpegDecHandle decoder;
@@ -63,3 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace vistaro::fuzz
