@@ -3,7 +3,7 @@
 #  - the portable core includes no Qt and no operating-system header: its angle-bracket
 #    includes are the C++ standard library, SIMD intrinsics, libjpeg and libsodium;
 #  - the station's header (ui/kelda_dlg.h) is included only by the station library's own
-#    files, the application layer that creates the station, and tests and benchmarks.
+#    files, the application layer that creates the station, and tests, benchmarks and fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -30,7 +30,7 @@ own=()
 for s in "${station[@]}"; do own+=("src/$s" "src/${s%.cpp}.h"); done
 while IFS= read -r f; do
   case "$f" in
-    src/app/* | tests/* | bench/*) continue ;;
+    src/app/* | tests/* | bench/* | fuzz/*) continue ;;
   esac
   found=0
   for o in "${own[@]}"; do [ "$o" = "$f" ] && found=1 && break; done
