@@ -125,6 +125,15 @@ std::string DesktopTest::WaitForWindow(const std::string& title) {
     return window;
 }
 
+bool DesktopTest::WaitForFocus(const std::string& window) {
+    return WaitFor(
+        [&] {
+            const std::string focused = Xdo("getwindowfocus");
+            return focused.substr(0, focused.find('\n')) == window;
+        },
+        std::chrono::seconds(10));
+}
+
 Geometry DesktopTest::GeometryOf(const std::string& window) {
     Geometry g;
     std::istringstream lines(Xdo("getwindowgeometry --shell " + window));

@@ -82,6 +82,9 @@ protected:
     std::string FindWindow(const std::string& title);
     // The same, waiting up to 30 s for it to appear.
     std::string WaitForWindow(const std::string& title);
+    // Waits up to 10 s for `window` to hold the keyboard focus, as typing into it needs: a
+    // window is mapped a moment before it is given the focus. False when it never gets it.
+    bool WaitForFocus(const std::string& window);
     Geometry GeometryOf(const std::string& window);
     // What a window manager's close box sends.
     void CloseBox(const std::string& window);

@@ -160,6 +160,7 @@ TEST_F(StationOnDesktop, AdjustOpensTheSheetLeftOfTheWindowBehindThePassword) {
         PressAdjust(window);
         const std::string dialog = WaitForWindow("Dialog");
         ASSERT_FALSE(dialog.empty()) << "no password dialog";
+        EXPECT_TRUE(WaitForFocus(dialog)) << "the password dialog never got the focus";
         Xdo(std::string("type --delay 20 ") + a.typed);
         Xdo(std::string("key ") + a.key);
         EXPECT_TRUE(WaitFor([&] { return FindWindow("Dialog").empty(); }, 30s)) << a.typed;
@@ -184,7 +185,9 @@ TEST_F(StationOnDesktop, TheSheetsCloseBoxClosesItAndAHiddenStationRunsOn) {
     const std::string window = WaitForWindow("Vistaro");
     ASSERT_FALSE(window.empty());
     const auto answer = [&](const char* typed, const char* key) {
-        ASSERT_FALSE(WaitForWindow("Dialog").empty()) << "no password dialog";
+        const std::string dialog = WaitForWindow("Dialog");
+        ASSERT_FALSE(dialog.empty()) << "no password dialog";
+        EXPECT_TRUE(WaitForFocus(dialog)) << "the password dialog never got the focus";
         Xdo(std::string("type --delay 20 ") + typed);
         Xdo(std::string("key ") + key);
     };
