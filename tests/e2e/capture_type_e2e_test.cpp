@@ -148,6 +148,8 @@ TEST_F(CaptureTypeOnDesktop, TheChoicesOfThePageReachTheSettings) {
     Xdo("type --delay 100 300");
     const std::string message = WaitForWindow("Capture Type");
     ASSERT_FALSE(message.empty()) << "no range message";
+    // A key sent before the box has the focus would go to the sheet.
+    WaitForFocus(message);
     Xdo("key Return");
     EXPECT_TRUE(WaitFor([&] { return FindWindow("Capture Type").empty(); }, 30s));
     // The sheet's close box: the page writes back without a message.
