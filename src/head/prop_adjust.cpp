@@ -47,6 +47,14 @@ constexpr int Stepped(int value, const UpDownNotice& notice, const SpinRange& ra
     return std::clamp(value + (notice.delta == -1 ? -1 : 1), range.min, range.max);
 }
 
+// The range of up-down `spin`.
+constexpr const SpinRange& RangeOf(int spin) {
+    for (const SpinRange& range : kSpins)
+        if (range.spin == spin) return range;
+    return kSpins.front();  // every up-down of the page has its row
+}
+
+static_assert(RangeOf(IDC_FT_FLASH_BLUE_SPIN).max == 50);
 static_assert(Stepped(3, {3, 1}, kLiveRed) == 4);
 static_assert(Stepped(25, {25, 1}, kLiveRed) == 25 && Stepped(-25, {-25, -1}, kLiveRed) == -25);
 static_assert(LiveGain(253, 6) == 3 && LiveGain(10, -25) == 241 && LiveGain(128, 4) == 132);
@@ -197,28 +205,25 @@ int CPropAdjust::OnLiveColorSpin(const UpDownNotice& notice) {
 }
 
 // The flash values go to no head now: the next flash picture sets the head up with them.
-int CPropAdjust::OnFlashRedSpin(const UpDownNotice& notice) {
+int CPropAdjust::StepFlashValue(const UpDownNotice& notice, int spin, int& value,
+                                std::int32_t& setting) {
     UpdateData(true);
-    m_FlashRed = Stepped(m_FlashRed, notice, kFlashRed);
-    m_pMainDlg->m_RedFlashOffset = m_FlashRed;
-    ShowSpin(kFlashRed.spin, m_FlashRed);
+    value = Stepped(value, notice, RangeOf(spin));
+    setting = value;
+    ShowSpin(spin, value);
     return kClickTaken;
+}
+
+int CPropAdjust::OnFlashRedSpin(const UpDownNotice& notice) {
+    return StepFlashValue(notice, kFlashRed.spin, m_FlashRed, m_pMainDlg->m_RedFlashOffset);
 }
 
 int CPropAdjust::OnFlashBlueSpin(const UpDownNotice& notice) {
-    UpdateData(true);
-    m_FlashBlue = Stepped(m_FlashBlue, notice, kFlashBlue);
-    m_pMainDlg->m_BlueFlashOffset = m_FlashBlue;
-    ShowSpin(kFlashBlue.spin, m_FlashBlue);
-    return kClickTaken;
+    return StepFlashValue(notice, kFlashBlue.spin, m_FlashBlue, m_pMainDlg->m_BlueFlashOffset);
 }
 
 int CPropAdjust::OnFlashColorSpin(const UpDownNotice& notice) {
-    UpdateData(true);
-    m_FlashColor = Stepped(m_FlashColor, notice, kFlashColor);
-    m_pMainDlg->m_FlashChromaLevel = m_FlashColor;
-    ShowSpin(kFlashColor.spin, m_FlashColor);
-    return kClickTaken;
+    return StepFlashValue(notice, kFlashColor.spin, m_FlashColor, m_pMainDlg->m_FlashChromaLevel);
 }
 
 // ---------------------------------------------------------------- buttons

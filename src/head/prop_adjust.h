@@ -63,6 +63,9 @@ protected:
     void DoDataExchange(DataExchange& exchange) override;
 
 private:
+    // One click on a flash value's up-down `spin`: the value stepped and shown, and the
+    // main window's `setting` taking it.
+    int StepFlashValue(const UpDownNotice& notice, int spin, int& value, std::int32_t& setting);
     // Live red and blue back to 0 and their up-downs disabled: the head balances by itself.
     void ClearLiveOffsets();
     void PlaceBesideMainWindow();
