@@ -9,22 +9,15 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
 say() { echo "package test: $*"; }
 fail() { echo "package test: FAILED: $*" >&2; exit 1; }
+installed() { dpkg-query -W -f='${Status}' vistaro 2>/dev/null | grep -q ' installed'; }
 
-if dpkg-query -W -f='${Status}' vistaro 2>/dev/null | grep -q ' installed'; then
+if installed; then
   fail "a vistaro package is already installed here; remove it first (this test installs and purges its own)"
 fi
 
 # What the checks use.
 tools=(lintian desktop-file-utils appstream man-db libgtk-3-bin xvfb xdotool)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  say "installing ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$root/scripts/install-packages.sh" "package test" "${tools[@]}"
 
 work=$(mktemp -d)
 listing=$work/installed-files
@@ -33,7 +26,7 @@ cleanup() {
   local status=$?
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   pkill -TERM -x vistaro 2>/dev/null || true
-  if dpkg-query -W -f='${Status}' vistaro 2>/dev/null | grep -q ' installed'; then
+  if installed; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -qq vistaro >/dev/null || status=1
   fi
   if [ -s "$listing" ]; then
