@@ -358,12 +358,9 @@ protected:
 TEST_F(HostAndStation, DrivesTheStationAndCollectsItsPicture) {
     // A station that delivers to a file and reviews its pictures (the default): the host
     // makes it deliver to the clipboard, and has to press Save.
-    std::ofstream(hive_) << "Windows Registry Editor Version 5.00\r\n\r\n"
-                            "[HKEY_CURRENT_USER\\Software\\Vistaro]\r\n"
-                            "\"Capture Type\"=dword:00000001\r\n";
+    WriteHive(true);
     std::unique_ptr<Process> station = StartStation();
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_.path() + "/up.png"); }, 60s))
-        << "the station did not come up";
+    ASSERT_TRUE(Up()) << "the station did not come up";
 
     // Hiding saves the settings, with the clipboard as the delivery target.
     EXPECT_EQ(Tool({"hide"}), 0) << err_;
@@ -434,12 +431,9 @@ TEST_F(HostAndStation, ASocketFolderOpenToOthersLeavesTheStationWithoutHostMessa
 
 TEST_F(HostAndStation, AHostOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as another user here";
-    std::ofstream(hive_) << "Windows Registry Editor Version 5.00\r\n\r\n"
-                            "[HKEY_CURRENT_USER\\Software\\Vistaro]\r\n"
-                            "\"Capture Type\"=dword:00000001\r\n";
+    WriteHive(true);
     std::unique_ptr<Process> station = StartStation();
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_.path() + "/up.png"); }, 60s))
-        << "the station did not come up";
+    ASSERT_TRUE(Up()) << "the station did not come up";
 
     // The same host, run as the unprivileged user "nobody": it cannot reach the station.
     EXPECT_EQ(Tool({"--as-nobody", "hide"}), 1) << err_;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <csignal>
+#include <iterator>
 
 #include "platform/posix/station_socket.h"
 
@@ -39,8 +40,8 @@ private:
 
     OwnedFd read_;
     OwnedFd write_;
-    struct sigaction previous_[3] = {};
-    bool installed_[3] = {};
+    struct sigaction previous_[std::size(kSignals)] = {};
+    bool installed_[std::size(kSignals)] = {};
     bool valid_ = false;
 };
 
