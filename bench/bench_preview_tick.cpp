@@ -1,11 +1,12 @@
 // One live-preview tick as the station runs it 40 times a second: grab a compressed frame
-// from the device, decode it, convert it into the display bitmap, and paint the turned crop
-// into a window-sized picture.
+// from the device, decode it, convert it into the display bitmap, and paint the crop (upright
+// or turned) into a window-sized picture.
 //
 //   build/dev/bench/bench_preview_tick
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <string>
 
 #include "camera/cam_tables.h"
 #include "camera/camera_link.h"
@@ -44,6 +45,7 @@ private:
 
 void PreviewTick(benchmark::State& state) {
     const auto cameraType = static_cast<std::uint8_t>(state.range(0));
+    const bool turned = state.range(1) == 1;
     const std::uint16_t width = cameraType == 1 ? 640 : 720;
     const std::uint16_t height = 480;
 
@@ -73,12 +75,13 @@ void PreviewTick(benchmark::State& state) {
 
     CDisplayWindow display;
     display.BuildDisplayBitmap(cameraType);
-    // A fresh station's turned crop of its camera type.
-    display.m_PaintWidth = cameraType == 1 ? 468 : 476;
-    display.m_PaintHeight = cameraType == 1 ? 624 : 635;
-    display.m_WidthMargin = (480 - display.m_PaintWidth) / 2;
-    display.m_HeightMargin = (640 - display.m_PaintHeight) / 2;
-    display.m_Rotated = 1;
+    // A fresh station's crop of its camera type, turned (rotation 1) or upright.
+    const int across = cameraType == 1 ? 468 : 476, along = cameraType == 1 ? 624 : 635;
+    display.m_PaintWidth = turned ? across : along;
+    display.m_PaintHeight = turned ? along : across;
+    display.m_WidthMargin = ((turned ? 480 : 640) - display.m_PaintWidth) / 2;
+    display.m_HeightMargin = ((turned ? 640 : 480) - display.m_PaintHeight) / 2;
+    display.m_Rotated = turned ? 1 : 0;
     PaintedImage painted;
 
     for (auto _ : state) {
@@ -94,9 +97,12 @@ void PreviewTick(benchmark::State& state) {
     state.counters["share_of_25ms_%"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 0.00025,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel(cameraType == 1 ? "640x480 frame, 468x624 crop" : "720x480 frame, 476x635 crop");
+    state.SetLabel(std::to_string(cameraType == 1 ? 640 : 720) + "x480 frame, " +
+                   std::to_string(display.m_PaintWidth) + "x" +
+                   std::to_string(display.m_PaintHeight) + (turned ? " turned crop" : " crop"));
 }
-BENCHMARK(PreviewTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Camera type, rotation.
+BENCHMARK(PreviewTick)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vistaro

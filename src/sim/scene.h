@@ -14,6 +14,8 @@ struct SceneLight {
     std::uint16_t levelQ8 = 256;
     std::uint16_t redQ8 = 256;
     std::uint16_t blueQ8 = 256;
+
+    bool operator==(const SceneLight&) const = default;
 };
 
 // How the camera head currently sees the scene. Render uses the magnification only; the rest is
@@ -36,6 +38,10 @@ struct SceneView {
     // luma sample and its neighbours on the line: 0 leaves the picture as it is, more sharpens,
     // less softens (at most -8, which averages).
     std::int16_t detailQ3 = 0;
+
+    // Field by field: the simulator keys its finished frame on the whole view, so that a field
+    // added here can never be missed by the comparison.
+    bool operator==(const SceneView&) const = default;
 };
 
 class Scene {

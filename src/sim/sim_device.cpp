@@ -155,10 +155,21 @@ std::vector<std::uint8_t> SimDevice::Block(std::uint16_t reg) const {
     return it == blocks_.end() ? std::vector<std::uint8_t>{} : it->second;
 }
 
-std::vector<std::uint8_t> SimDevice::ComposeFrame() {
-    const std::uint32_t width = registers_[reg::kFrameWidth] & ~1u;
-    const std::uint32_t height = registers_[reg::kFrameHeight];
-    const SceneView view = head_.View();
+const std::vector<std::uint8_t>& SimDevice::ComposeFrame() {
+    FrameKey key;
+    key.width = registers_[reg::kFrameWidth] & ~1u;
+    key.height = registers_[reg::kFrameHeight];
+    key.transfer = registers_[reg::kTransferEncoding];
+    key.view = head_.View();
+    const bool compressed = key.transfer == kTransferCompressed;
+    if (compressed) {
+        key.quantBlock = Block(reg::kQuantTable);
+        key.toneBlock = Block(reg::kToneCurve);
+    }
+    if (!frame_.empty() && key == frameKey_) return frame_;
+
+    const std::uint32_t width = key.width, height = key.height;
+    const SceneView& view = key.view;
     if (picture_.empty() || width != pictureWidth_ || height != pictureHeight_ ||
         view.magnification != pictureView_.magnification) {
         picture_.assign(std::size_t{2} * width * height, 0);
@@ -169,21 +180,18 @@ std::vector<std::uint8_t> SimDevice::ComposeFrame() {
     }
     std::vector<std::uint8_t> frame = picture_;
     ApplyHeadProcessing(view, width, height, frame);
-    if (registers_[reg::kTransferEncoding] != kTransferCompressed) return frame;
-
-    std::array<std::uint16_t, 128> quant{};
-    std::array<std::uint8_t, 256> tone{};
-    const auto quantBlock = blocks_.find(reg::kQuantTable);
-    for (std::size_t i = 0; i < quant.size(); ++i)
-        quant[i] = quantBlock != blocks_.end() && quantBlock->second.size() >= 2 * i + 2
-                       ? Word(quantBlock->second, 2 * i)
-                       : 1;
-    const auto toneBlock = blocks_.find(reg::kToneCurve);
-    for (std::size_t i = 0; i < tone.size(); ++i)
-        tone[i] = toneBlock != blocks_.end() && toneBlock->second.size() > i
-                      ? toneBlock->second[i]
-                      : static_cast<std::uint8_t>(i);
-    return EncodeFrame(frame, width, height, quant, tone);
+    if (compressed) {
+        std::array<std::uint16_t, 128> quant{};
+        std::array<std::uint8_t, 256> tone{};
+        for (std::size_t i = 0; i < quant.size(); ++i)
+            quant[i] = key.quantBlock.size() >= 2 * i + 2 ? Word(key.quantBlock, 2 * i) : 1;
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = key.toneBlock.size() > i ? key.toneBlock[i] : static_cast<std::uint8_t>(i);
+        frame = EncodeFrame(frame, width, height, quant, tone);
+    }
+    frame_ = std::move(frame);
+    frameKey_ = std::move(key);
+    return frame_;
 }
 
 void SimDevice::Corrupt(std::vector<std::uint8_t>& frame) {
@@ -208,11 +216,16 @@ bool SimDevice::Read(DeviceHandle device, std::span<std::uint8_t> out, std::uint
         Record("frame", false, 0, 0, 0);
         return false;
     }
-    std::vector<std::uint8_t> frame = ComposeFrame();
+    const std::vector<std::uint8_t>* composed = &ComposeFrame();
     head_.FrameSent();
+    std::vector<std::uint8_t> damaged;  // a corrupted frame is a copy: the next read is clean
     if (registers_[reg::kTransferEncoding] == kTransferCompressed &&
-        options_.faults.Hits(Fault::Corrupt, ++compressedFrames_))
-        Corrupt(frame);
+        options_.faults.Hits(Fault::Corrupt, ++compressedFrames_)) {
+        damaged = *composed;
+        Corrupt(damaged);
+        composed = &damaged;
+    }
+    const std::vector<std::uint8_t>& frame = *composed;
     std::size_t n = std::min(frame.size(), out.size());
     if (options_.faults.Hits(Fault::ShortRead, reads_)) n /= 2;
     // A read that the device answers without a single byte, as a stalled stream does.

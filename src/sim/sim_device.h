@@ -77,8 +77,9 @@ public:
     }
 
     // The frame the device would send now, before faults: packed 4:2:2 or JPEG by register 10,
-    // as the head sees and processes the scene (an armed flash shows, and stays armed).
-    std::vector<std::uint8_t> ComposeFrame();
+    // as the head sees and processes the scene (an armed flash shows, and stays armed). Valid
+    // until the next call or read.
+    const std::vector<std::uint8_t>& ComposeFrame();
 
 private:
     bool Unplugged() const;
@@ -107,6 +108,19 @@ private:
     std::vector<std::uint8_t> picture_;
     std::uint32_t pictureWidth_ = 0, pictureHeight_ = 0;
     SceneView pictureView_;
+    // The finished frame (head processing and encoding done) and everything that shaped it.
+    // A live view reads 40 frames a second of a scene that mostly stands still; rendering,
+    // processing and encoding each of them cost the station's PC far more than the station
+    // itself. Faults apply to the delivered copy, never to this one.
+    struct FrameKey {
+        std::uint32_t width = 0, height = 0;
+        std::uint16_t transfer = 0;
+        SceneView view;
+        std::vector<std::uint8_t> quantBlock, toneBlock;  // as uploaded (empty: none)
+        bool operator==(const FrameKey&) const = default;
+    };
+    FrameKey frameKey_;
+    std::vector<std::uint8_t> frame_;
     SimHead head_;
 };
 

@@ -1,5 +1,8 @@
 #include "ui/display_window.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vistaro {
 
 bool CDisplayWindow::BuildDisplayBitmap(std::uint8_t cameraType) {
@@ -41,19 +44,56 @@ void CDisplayWindow::Paint(PaintedImage& out) const {
             dx = 1, ex = 0, dy = 0, ey = 1;
             break;
     }
+    // Along a painted row the source moves by one pixel in x or one row in y; on the bitmap
+    // (rows bottom-up) that is a fixed step in bytes. Only the part of the row that falls on
+    // the frame is looked up; the rest is black.
+    const std::ptrdiff_t stride = m_Dib.Stride();
+    const std::ptrdiff_t step = 3 * dx - stride * dy;
+    const std::uint8_t* const bits = m_Dib.bits.data();
+    const std::uint8_t* const bitsEnd = bits + m_Dib.bits.size();
+    constexpr std::uint32_t kBlack = 0xFF000000u;
     std::uint32_t* dst = out.pixels.data();
-    for (int y = 0; y < h; ++y) {
-        int sx = x0 + ex * y;
-        int sy = y0 + ey * y;
-        for (int x = 0; x < w; ++x, sx += dx, sy += dy) {
-            std::uint32_t pixel = 0xFF000000u;
-            if (sx >= 0 && sx < m_Dib.width && sy >= 0 && sy < m_Dib.height) {
-                const std::uint8_t* p = m_Dib.At(sx, sy);
-                pixel |= std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-            }
-            *dst++ = pixel;
+    for (int y = 0; y < h; ++y, dst += w) {
+        const int sx = x0 + ex * y;
+        const int sy = y0 + ey * y;
+        const auto [first, last] = OnFrame(sx, sy, dx, dy, w);
+        std::fill(dst, dst + first, kBlack);
+        std::fill(dst + last, dst + w, kBlack);
+        if (first >= last) continue;
+        const std::uint8_t* p = m_Dib.At(sx + dx * first, sy + dy * first);
+        int x = first;
+        // B G R in memory is 0x00RRGGBB read little-endian: one load per pixel, as long as the
+        // fourth byte read still lies inside the bitmap.
+        for (; x < last && p + 4 <= bitsEnd; ++x, p += step) {
+            std::uint32_t bgr;
+            std::memcpy(&bgr, p, 4);
+            dst[x] = kBlack | (bgr & 0x00FFFFFFu);
         }
+        for (; x < last; ++x, p += step)
+            dst[x] = kBlack | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
     }
+}
+
+// The painted columns [first, last) of a row whose first pixel takes the frame pixel (sx, sy)
+// and whose next ones step by (dx, dy), that fall on the frame.
+std::pair<int, int> CDisplayWindow::OnFrame(int sx, int sy, int dx, int dy, int w) const {
+    // Pixels x with 0 <= s + d * x < size, for one coordinate.
+    const auto within = [w](int s, int d, int size, int& first, int& last) {
+        if (d == 0) {
+            if (s < 0 || s >= size) last = first;
+            return;
+        }
+        const int lo = d > 0 ? -s : s - (size - 1);  // x >= lo
+        const int hi = d > 0 ? size - s : s + 1;     // x < hi
+        first = std::max(first, lo);
+        last = std::min(last, hi);
+    };
+    int first = 0, last = w;
+    within(sx, dx, m_Dib.width, first, last);
+    within(sy, dy, m_Dib.height, first, last);
+    first = std::clamp(first, 0, w);
+    last = std::clamp(last, first, w);
+    return {first, last};
 }
 
 }  // namespace vistaro

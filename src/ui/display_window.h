@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "imaging/dib.h"
@@ -48,6 +49,9 @@ public:
     // The picture under review, as the colour correction last painted it.
     PaintedImage m_Review;
     bool m_ShowingReview = false;
+
+private:
+    std::pair<int, int> OnFrame(int sx, int sy, int dx, int dy, int w) const;
 };
 
 }  // namespace vistaro

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -397,6 +398,62 @@ TEST(SimHeadPicture, AnUnpoweredHeadPassesTheSceneThrough) {
     std::vector<std::uint8_t> rendered(HeadRig::kWidth * HeadRig::kHeight * 2);
     scene->Render(HeadRig::kWidth, HeadRig::kHeight, {}, rendered);
     EXPECT_EQ(rig.Frame(), rendered);
+}
+
+// The device keeps its finished frame while nothing that shapes it changes. Each step below
+// changes one thing that does; after every step the frame of a device that has been composing
+// all along must be the frame of a device that only now composes its first, in the same state.
+TEST(SimDeviceFrames, AKeptFrameFollowsEveryChangeThatShapesIt) {
+    struct Step {
+        const char* what;
+        std::function<void(HeadRig&)> apply;
+    };
+    const auto set = [](CamProp id, std::int32_t value) {
+        return [id, value](HeadRig& rig) { (void)rig.link.CamSetProperty(id, value, 4); };
+    };
+    const auto poke = [](std::uint16_t reg, std::uint16_t value) {
+        return [reg, value](HeadRig& rig) { rig.device.PokeRegister(reg, value); };
+    };
+    const auto send = [](std::uint16_t code, int param = -1) {
+        return [code, param](HeadRig& rig) {
+            if (param < 0)
+                rig.Send(code);
+            else
+                rig.Send(code, static_cast<std::uint16_t>(param));
+        };
+    };
+    const std::vector<Step> steps = {
+        {"first frame", [](HeadRig&) {}},
+        {"compressed transfer", poke(reg::kTransferEncoding, kTransferCompressed)},
+        {"quantization table", set(CamPropJpegQuality, 40)},
+        {"tone curve", set(CamPropToneCurve, 2)},
+        {"tone lift", set(CamPropToneLift, 40)},
+        {"iris", send(6)},
+        {"brightness", send(147, 200)},
+        {"colour level", send(146, 60)},
+        {"aperture", send(151, 0x91)},
+        {"white balance held, red gain", [](HeadRig& rig) { rig.Send(12), rig.Send(142, 200); }},
+        {"blue gain", send(143, 90)},
+        {"zoom position", send(157, 8192)},
+        {"zoom moving", [](HeadRig& rig) { rig.Send(23), rig.clock.Advance(Millis(100)); }},
+        {"still moving", [](HeadRig& rig) { rig.clock.Advance(Millis(100)); }},
+        {"flash armed", send(140)},
+        {"frame width", set(CamPropFrameWidth, 32)},
+        {"frame height", set(CamPropFrameHeight, 24)},
+        {"uncompressed again", poke(reg::kTransferEncoding, kTransferUncompressed)},
+    };
+    HeadRig running;
+    std::vector<std::uint8_t> previous;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].apply(running);
+        const std::vector<std::uint8_t> kept = running.Frame();
+        HeadRig fresh;
+        for (std::size_t j = 0; j <= i; ++j) steps[j].apply(fresh);
+        EXPECT_EQ(kept, fresh.Frame()) << steps[i].what;
+        EXPECT_NE(kept, previous) << steps[i].what << " left the picture as it was";
+        EXPECT_EQ(running.Frame(), kept) << steps[i].what << ": nothing changed since";
+        previous = kept;
+    }
 }
 
 }  // namespace

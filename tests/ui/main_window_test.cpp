@@ -203,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PaintCase{0, 1, 475, 633}, PaintCase{1, 2, 101, 101},
                       PaintCase{0, 0, 640, 480},
                       // Unturned but taller than the frame: the rows outside it stay black.
-                      PaintCase{0, 0, 300, 600}));
+                      PaintCase{0, 0, 300, 600},
+                      // Turned and wider than the frame is high: the columns outside it.
+                      PaintCase{0, 1, 600, 300}, PaintCase{1, 2, 600, 300}));
 
 TEST(PreviewTicks, FirstTickBuildsThenOneGrabPerTick) {
     StationHarness h;
