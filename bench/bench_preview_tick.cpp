@@ -104,6 +104,27 @@ void PreviewTick(benchmark::State& state) {
 // Camera type, rotation.
 BENCHMARK(PreviewTick)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// The paint alone: the crop of a full display bitmap, upright or turned.
+void PreviewPaint(benchmark::State& state) {
+    const bool turned = state.range(0) == 1;
+    CDisplayWindow display;
+    display.BuildDisplayBitmap(0);
+    for (std::size_t i = 0; i < display.m_Dib.bits.size(); ++i)
+        display.m_Dib.bits[i] = static_cast<std::uint8_t>(i * 7);
+    display.m_PaintWidth = turned ? 476 : 635;
+    display.m_PaintHeight = turned ? 635 : 476;
+    display.m_WidthMargin = ((turned ? 480 : 640) - display.m_PaintWidth) / 2;
+    display.m_HeightMargin = ((turned ? 640 : 480) - display.m_PaintHeight) / 2;
+    display.m_Rotated = turned ? 1 : 0;
+    PaintedImage painted;
+    for (auto _ : state) {
+        display.Paint(painted);
+        benchmark::DoNotOptimize(painted.pixels.data());
+    }
+    state.SetLabel(turned ? "476x635 turned" : "635x476");
+}
+BENCHMARK(PreviewPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace vistaro
 

@@ -164,6 +164,15 @@ int Station::Run(FrontEnd& frontEnd) {
             dlg.OnClose();
         });
     }
+    // How long the operator waits for a picture, and how much of it the camera's protocol
+    // prescribes: the rest is the station's own start-up.
+    frontEnd.AfterFirstLivePaint([&parts] {
+        LogIf(parts.log, LogLevel::Info, "start", [&parts] {
+            return "first live frame shown " + std::to_string(parts.clock.Now().count()) +
+                   " ms after start-up, " + std::to_string(parts.clock.Waited().count()) +
+                   " ms of them the camera's prescribed waits";
+        });
+    });
     // Start-up runs once the event loop is up, as a dialog's initialisation does.
     frontEnd.Post([&dlg] { dlg.OnInitDialog(); });
 

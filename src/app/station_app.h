@@ -44,6 +44,8 @@ public:
     // Calls `tick` from the event loop every `period` until it returns false; never again while
     // a call runs (a capture inside it may run a modal loop).
     virtual void Every(Millis period, std::function<bool()> tick) = 0;
+    // Calls `shown` once from the event loop, after the first live frame has been painted.
+    virtual void AfterFirstLivePaint(std::function<void()> shown) = 0;
     // The toolkit's ExitProcess ends the process at once, without unwinding: `last` runs first.
     virtual void BeforeExitProcess(std::function<void()> last) = 0;
 

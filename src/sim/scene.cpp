@@ -1,5 +1,7 @@
 #include "sim/scene.h"
 
+#include <future>
+#include <memory>
 #include <utility>
 
 #include "sim/scene_file.h"
@@ -23,15 +25,26 @@ private:
     ScenePicture picture_;
 };
 
-// Every simulated device without a scene of its own makes one of these, and test suites make
-// many devices, so the subject is painted on the first frame rather than here, and only once
-// per process: the picture never changes and is only read afterwards.
+// The subject, painted once per process on a thread of its own, begun by the first scene that
+// shows it. Painting it takes longer than the station's whole start-up is allowed; begun with
+// the device, it is done long before the head has woken and the first frame is asked for.
+// Test suites make many devices and still paint it once. The picture never changes and is
+// only read afterwards.
+const std::shared_future<std::unique_ptr<const ScenePicture>>& SyntheticPicture() {
+    static const std::shared_future<std::unique_ptr<const ScenePicture>> painting =
+        std::async(std::launch::async, [] {
+            return std::make_unique<const ScenePicture>(PaintSyntheticSubject());
+        }).share();
+    return painting;
+}
+
 class SyntheticScene final : public Scene {
 public:
+    SyntheticScene() { SyntheticPicture(); }
+
     void Render(std::uint32_t width, std::uint32_t height, const SceneView& view,
                 std::span<std::uint8_t> out) const override {
-        static const ScenePicture picture(PaintSyntheticSubject());
-        picture.Render(width, height, view, out);
+        SyntheticPicture().get()->Render(width, height, view, out);
     }
 };
 

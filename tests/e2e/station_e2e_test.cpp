@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "e2e/desktop.h"
@@ -66,7 +67,7 @@ protected:
 };
 
 TEST_F(StationOnDesktop, ShowsTheLivePictureWhereTheLayoutPutsIt) {
-    auto station = Start("first.png");
+    auto station = Start("first.png", {"--log", (dir_ / "station.log").string()});
     ASSERT_TRUE(WaitForFile("first.png")) << "no live frame was shown";
     QImage shot;
     ASSERT_TRUE(WaitFor(
@@ -100,6 +101,12 @@ TEST_F(StationOnDesktop, ShowsTheLivePictureWhereTheLayoutPutsIt) {
     EXPECT_NE(button, shot.pixelColor(238, 600));
 
     EXPECT_TRUE(station->Running());
+    // The log says how long the operator waited, and how much of it the camera prescribed.
+    const std::regex shown(
+        "info start: first live frame shown [0-9]+ ms after start-up, [0-9]+ ms of them the "
+        "camera's prescribed waits\n");
+    EXPECT_TRUE(WaitFor([&] { return std::regex_search(ReadFile("station.log"), shown); }, 5s))
+        << ReadFile("station.log");
 }
 
 TEST_F(StationOnDesktop, ASecondCopyClosesTheFirstAndTakesOver) {

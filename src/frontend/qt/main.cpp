@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "app/station_app.h"
@@ -42,12 +43,20 @@ public:
             QString::fromUtf8(aboutText.data(), static_cast<qsizetype>(aboutText.size())),
             std::move(about));
         if (!screenshot_.empty()) {
-            window_->onFirstLivePaint = [window = window_.get(), path = screenshot_] {
+            AfterFirstLivePaint([window = window_.get(), path = screenshot_] {
                 if (!window->grab().save(QString::fromStdString(path), "PNG"))
                     std::fprintf(stderr, "vistaro: could not write the screenshot %s\n",
                                  path.c_str());
-            };
+            });
         }
+        window_->onFirstLivePaint = [this] {
+            for (const auto& shown : firstLivePaint_) shown();
+            firstLivePaint_.clear();
+        };
+    }
+
+    void AfterFirstLivePaint(std::function<void()> shown) override {
+        firstLivePaint_.push_back(std::move(shown));
     }
 
     void WatchReadable(int fd, std::function<void()> readable) override {
@@ -84,6 +93,7 @@ public:
 
 private:
     std::string screenshot_;
+    std::vector<std::function<void()>> firstLivePaint_;
     vistaro::qt::QtToolkit toolkit_;
     std::unique_ptr<QObject> hooks_;  // parent and context of every hook handed over
     std::unique_ptr<vistaro::qt::DialogWidget> window_;

@@ -11,7 +11,9 @@ Millis SteadyClock::Now() const {
 }
 
 void SteadyClock::Wait(Millis duration) {
-    if (duration.count() > 0) std::this_thread::sleep_for(duration);
+    if (duration.count() <= 0) return;
+    waited_ += duration;
+    std::this_thread::sleep_for(duration);
 }
 
 }  // namespace vistaro

@@ -10,9 +10,13 @@ public:
     SteadyClock();
     Millis Now() const override;
     void Wait(Millis duration) override;
+    // The waits asked for since the clock was made: the part of the start-up that the
+    // camera's protocol prescribes rather than the station's own work.
+    Millis Waited() const { return waited_; }
 
 private:
     std::chrono::steady_clock::time_point epoch_;
+    Millis waited_{0};
 };
 
 }  // namespace vistaro
