@@ -1,9 +1,15 @@
 #include "ui/display_window.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vistaro {
+namespace {
+
+constexpr std::uint32_t kBlack = 0xFF000000u;
+
+}  // namespace
 
 bool CDisplayWindow::BuildDisplayBitmap(std::uint8_t cameraType) {
     m_FrameWidth = cameraType == 1 ? 640 : 720;
@@ -49,9 +55,7 @@ void CDisplayWindow::Paint(PaintedImage& out) const {
     // the frame is looked up; the rest is black.
     const std::ptrdiff_t stride = m_Dib.Stride();
     const std::ptrdiff_t step = 3 * dx - stride * dy;
-    const std::uint8_t* const bits = m_Dib.bits.data();
-    const std::uint8_t* const bitsEnd = bits + m_Dib.bits.size();
-    constexpr std::uint32_t kBlack = 0xFF000000u;
+    const std::uint8_t* const bitsEnd = m_Dib.bits.data() + m_Dib.bits.size();
     std::uint32_t* dst = out.pixels.data();
     for (int y = 0; y < h; ++y, dst += w) {
         const int sx = x0 + ex * y;
@@ -61,16 +65,24 @@ void CDisplayWindow::Paint(PaintedImage& out) const {
         std::fill(dst + last, dst + w, kBlack);
         if (first >= last) continue;
         const std::uint8_t* p = m_Dib.At(sx + dx * first, sy + dy * first);
-        int x = first;
-        // B G R in memory is 0x00RRGGBB read little-endian: one load per pixel, as long as the
-        // fourth byte read still lies inside the bitmap.
-        for (; x < last && p + 4 <= bitsEnd; ++x, p += step) {
-            std::uint32_t bgr;
-            std::memcpy(&bgr, p, 4);
-            dst[x] = kBlack | (bgr & 0x00FFFFFFu);
+        // B G R in memory is 0x00RRGGBB read little-endian: one load per pixel, when the fourth
+        // byte of the span's highest pixel still lies inside the bitmap (all rows but the one
+        // at its very end). An upright row steps by a constant the compiler can unroll.
+        const std::uint8_t* highest = std::max(p, p + step * (last - first - 1));
+        if (std::endian::native == std::endian::little && highest + 4 <= bitsEnd) {
+            const auto word = [](const std::uint8_t* q) {
+                std::uint32_t bgr;
+                std::memcpy(&bgr, q, 4);
+                return kBlack | (bgr & 0x00FFFFFFu);
+            };
+            if (step == 3)
+                for (int x = first; x < last; ++x, p += 3) dst[x] = word(p);
+            else
+                for (int x = first; x < last; ++x, p += step) dst[x] = word(p);
+        } else {
+            for (int x = first; x < last; ++x, p += step)
+                dst[x] = kBlack | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
         }
-        for (; x < last; ++x, p += step)
-            dst[x] = kBlack | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
     }
 }
 

@@ -202,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PaintCase{1, 1, 468, 624}, PaintCase{1, 2, 468, 624},
                       PaintCase{0, 1, 475, 633}, PaintCase{1, 2, 101, 101},
                       PaintCase{0, 0, 640, 480},
+                      // The whole frame: the top row's last pixel ends the bitmap's memory.
+                      PaintCase{1, 0, 640, 480},
                       // Unturned but taller than the frame: the rows outside it stay black.
                       PaintCase{0, 0, 300, 600},
                       // Turned and wider than the frame is high: the columns outside it.
