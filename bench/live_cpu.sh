@@ -12,24 +12,8 @@
 set -euo pipefail
 build=${1:-build/dev}
 seconds=${2:-20}
-station=$build/vistaro
-[ -x "$station" ] || { echo "live_cpu.sh: no station at $station (build it first)" >&2; exit 64; }
-for c in Xvfb xdotool; do
-  command -v $c >/dev/null || { echo "live_cpu.sh: needs $c (apt-get install xvfb xdotool)" >&2; exit 64; }
-done
-
-work=$(mktemp -d)
-xpid=; spid=
-cleanup() {
-  [ -n "$spid" ] && kill "$spid" 2>/dev/null && wait "$spid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-for n in $(seq 80 99); do [ -e /tmp/.X$n-lock ] || { disp=:$n; break; }; done
-Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
-sleep 1
+. "$(dirname "$0")/station_on_xvfb.sh"
+station_on_xvfb live_cpu.sh "$build" xdotool
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

@@ -12,21 +12,8 @@
 set -euo pipefail
 build=${1:-build/dev}
 runs=${2:-5}
-station=$build/vistaro
-[ -x "$station" ] || { echo "startup.sh: no station at $station (build it first)" >&2; exit 64; }
-command -v Xvfb >/dev/null || { echo "startup.sh: needs Xvfb (apt-get install xvfb)" >&2; exit 64; }
-
-work=$(mktemp -d)
-xpid=; spid=
-cleanup() {
-  [ -n "$spid" ] && kill "$spid" 2>/dev/null && wait "$spid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-for n in $(seq 80 99); do [ -e /tmp/.X$n-lock ] || { disp=:$n; break; }; done
-Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
-sleep 1
+. "$(dirname "$0")/station_on_xvfb.sh"
+station_on_xvfb startup.sh "$build"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 printf '%-4s %-22s %-16s %s\n' run "launch to frame (ms)" "waits (ms)" "start-up less waits (ms)"
