@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,16 +39,22 @@ protected:
     void paintEvent(QPaintEvent*) override {
         display_.Paint(image_);
         if (image_.pixels.empty()) return;
-        const QImage view(reinterpret_cast<const uchar*>(image_.pixels.data()), image_.width,
-                          image_.height, image_.width * 4, QImage::Format_RGB32);
+        // The painted picture is filled in place every tick; the QImage over its memory is
+        // made again only when the picture's size (and so its memory) changes.
+        const auto* bits = reinterpret_cast<const uchar*>(image_.pixels.data());
+        if (view_.constBits() != bits || view_.width() != image_.width ||
+            view_.height() != image_.height)
+            view_ =
+                QImage(bits, image_.width, image_.height, image_.width * 4, QImage::Format_RGB32);
         QPainter painter(this);
-        painter.drawImage(0, 0, view);
+        painter.drawImage(0, 0, view_);
         if (afterPaint) afterPaint();
     }
 
 private:
     const CDisplayWindow& display_;
     PaintedImage image_;
+    QImage view_;  // over image_'s pixels, never owning them
 };
 
 // Qt's key plus the keypad flag as the virtual-key code the station's keyboard handling reads;
