@@ -83,6 +83,7 @@ TEST_F(DeliveryLog, AFailedSaveIsAnErrorWithThePathAndTheReason) {
 }
 
 TEST_F(DeliveryLog, AnUnwritableFolderIsAPermissionError) {
+    VISTARO_NEEDS_POSIX_PERMISSIONS();
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
     const std::string pattern = "picture save: JPG file " + folder +
                                 "Vistaro\\.JPG: cannot create " +

@@ -196,6 +196,7 @@ TEST_F(Delivery, FailedSavesAreShownAndLeaveNothingBehind) {
 }
 
 TEST_F(Delivery, AnUnwritableFolderFailsTheSaveAndKeepsTheOldPicture) {
+    VISTARO_NEEDS_POSIX_PERMISSIONS();
     h.dlg.m_CaptureType = 1;
     h.dlg.m_JPGFileName = folder + "Vistaro.JPG";
     EXPECT_GE(Deliver(), 1);
