@@ -179,7 +179,11 @@ fs::path TemporaryBeside(const fs::path& target) {
     std::u8string suffix = u8".";
     for (int i = 0; i < 6; ++i, bits /= 36)
         suffix.push_back(static_cast<char8_t>(kDigits[bits % 36]));
-    std::u8string name = u8"." + target.filename().u8string() + suffix;
+    // Appended piece by piece: GCC 12's Release build warns (falsely, -Wrestrict) on
+    // u8"." + std::u8string.
+    std::u8string name = u8".";
+    name += target.filename().u8string();
+    name += suffix;
     return target.parent_path() / fs::path(name);
 }
 
