@@ -70,9 +70,15 @@ protected:
     std::string folder;
 };
 
-// The temporary file beside the target: ".NAME.xxxxxx".
+// The temporary file beside the target: ".NAME.xxxxxx", joined to `folder` (a pattern, no
+// final separator) with the system's own separator, as the message spells it.
 std::string Temporary(const std::string& folder, const std::string& name) {
-    return folder + "\\." + name + "\\.[a-z0-9]{6}";
+#ifdef _WIN32
+    const std::string separator = "\\\\";
+#else
+    const std::string separator = "/";
+#endif
+    return folder + separator + "\\." + name + "\\.[a-z0-9]{6}";
 }
 
 TEST_F(DeliveryLog, AFailedSaveIsAnErrorWithThePathAndTheReason) {
@@ -87,17 +93,18 @@ TEST_F(DeliveryLog, AFailedSaveIsAnErrorWithThePathAndTheReason) {
     const Case cases[] = {
         {1, "missing/Vistaro.JPG",
          "picture save: JPG file " + f + "missing/Vistaro\\.JPG: cannot create " +
-             Temporary(f + "missing/", "Vistaro\\.JPG") + ": " + Quoted(kNoFolder),
+             Temporary(f + "missing", "Vistaro\\.JPG") + ": " + Quoted(kNoFolder),
          "Error in JPG file save"},
         // The BMP sibling of the fixed name is what failed, and what the line names.
         {2, "missing/Vistaro.JPG",
          "picture save: BMP file " + f + "missing/Vistaro\\.BMP: cannot create " +
-             Temporary(f + "missing/", "Vistaro\\.BMP") + ": " + Quoted(kNoFolder),
+             Temporary(f + "missing", "Vistaro\\.BMP") + ": " + Quoted(kNoFolder),
          "Error in BMP file save"},
         // A folder holds the name: the picture is written, then cannot take its place.
         {1, "Taken.JPG",
          "picture save: JPG file " + f + "Taken\\.JPG: cannot rename " +
-             Temporary(f, "Taken\\.JPG") + " to " + f + "Taken\\.JPG: " + Quoted(kFolderInTheWay),
+             Temporary(Quoted(dir.path()), "Taken\\.JPG") + " to " + f +
+             "Taken\\.JPG: " + Quoted(kFolderInTheWay),
          "Error in JPG file save"},
     };
     for (const Case& c : cases) {
@@ -114,9 +121,9 @@ TEST_F(DeliveryLog, AFailedSaveIsAnErrorWithThePathAndTheReason) {
 TEST_F(DeliveryLog, AnUnwritableFolderIsAPermissionError) {
     VISTARO_NEEDS_POSIX_PERMISSIONS();
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string pattern = "picture save: JPG file " + Quoted(folder) +
-                                "Vistaro\\.JPG: cannot create " +
-                                Temporary(Quoted(folder), "Vistaro\\.JPG") + ": Permission denied";
+    const std::string pattern =
+        "picture save: JPG file " + Quoted(folder) + "Vistaro\\.JPG: cannot create " +
+        Temporary(Quoted(dir.path()), "Vistaro\\.JPG") + ": Permission denied";
     // Under root the check runs in a child as an ordinary user; what it logs stays there.
     EXPECT_TRUE(test::AsOrdinaryUser([&] {
         return Deliver(1, folder + "Vistaro.JPG") < 1 && h.log.At(LogLevel::Error).size() == 1 &&
