@@ -2,7 +2,6 @@
 // puts them in place.
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csetjmp>
@@ -19,6 +18,7 @@
 
 #include "imaging/imaging.h"
 #include "imaging/img_internal.h"
+#include "platform/files.h"
 
 namespace vistaro {
 
@@ -179,44 +179,12 @@ fs::path TemporaryBeside(const fs::path& target) {
     std::u8string suffix = u8".";
     for (int i = 0; i < 6; ++i, bits /= 36)
         suffix.push_back(static_cast<char8_t>(kDigits[bits % 36]));
-    std::u8string name = u8"." + target.filename().u8string() + suffix;
+    // Appended piece by piece: GCC 12's Release build warns (falsely, -Wrestrict) on
+    // u8"." + std::u8string.
+    std::u8string name = u8".";
+    name += target.filename().u8string();
+    name += suffix;
     return target.parent_path() / fs::path(name);
-}
-
-// The text of an error number, as the operator's system words it.
-std::string ErrorText(int error) {
-    return error != 0 ? std::generic_category().message(error) : "no reason given";
-}
-
-// Writes `bytes` to a new file `path`, which must not exist yet ("x": never open someone
-// else's file). True only when every byte reached the file and it closed cleanly; otherwise
-// `failure` says which step failed and why.
-bool WriteNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes, bool& existed,
-                  std::string& failure) {
-    existed = false;
-    errno = 0;
-    std::FILE* file = std::fopen(path.string().c_str(), "wbx");
-    if (file == nullptr) {
-        const int error = errno;
-        std::error_code ec;
-        existed = fs::exists(fs::symlink_status(path, ec));
-        failure = "cannot create " + path.string() + ": " + ErrorText(error);
-        return false;
-    }
-    errno = 0;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeError = errno;
-    const bool flushed = std::fflush(file) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(file) == 0;
-    const int closeError = errno;
-    if (!written)
-        failure = "cannot write " + path.string() + ": " + ErrorText(writeError);
-    else if (!flushed)
-        failure = "cannot write " + path.string() + ": " + ErrorText(flushError);
-    else if (!closed)
-        failure = "cannot close " + path.string() + ": " + ErrorText(closeError);
-    return written && flushed && closed;
 }
 
 int WriteAtomically(std::string_view fileName, const std::vector<std::uint8_t>& bytes,
@@ -232,18 +200,14 @@ int WriteAtomically(std::string_view fileName, const std::vector<std::uint8_t>& 
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const fs::path temporary = TemporaryBeside(target);
-        bool existed = false;
         std::error_code ec;
-        if (!WriteNewFile(temporary, bytes, existed, failure)) {
-            if (existed) continue;  // a name collision: draw another
-            fs::remove(temporary, ec);
-            return kImgFileError;
+        switch (WriteNewFile(temporary, bytes, failure)) {
+            case NewFile::Exists: continue;  // a name collision: draw another
+            case NewFile::Failed: fs::remove(temporary, ec); return kImgFileError;
+            case NewFile::Written: break;
         }
         // Replaces an existing file in one step: readers see the old file or the new one.
-        fs::rename(temporary, target, ec);
-        if (ec) {
-            failure = "cannot rename " + temporary.string() + " to " + target.string() + ": " +
-                      ec.message();
+        if (!MoveIntoPlace(temporary, target, failure)) {
             fs::remove(temporary, ec);
             return kImgFileError;
         }

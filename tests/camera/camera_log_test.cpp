@@ -200,9 +200,11 @@ TEST(CameraLog, AFrameTheDecoderRefusesIsAFailureEvenThoughTheReadWorked) {
     link.CamClose();
     const std::vector<std::string> warnings = log.At(LogLevel::Warning);
     ASSERT_EQ(warnings.size(), 2u) << log.Dump();
-    EXPECT_THAT(warnings[0], ::testing::MatchesRegex(
-                                 "CamGrabFrame: a compressed frame of [0-9]+ bytes was refused: "
-                                 "does not begin with a start-of-image marker \\(FF D8\\)"));
+    // Prefix and suffix, not a regular expression: gtest's own on Windows has no classes.
+    EXPECT_THAT(warnings[0],
+                ::testing::AllOf(::testing::StartsWith("CamGrabFrame: a compressed frame of "),
+                                 ::testing::EndsWith(" bytes was refused: does not begin with a "
+                                                     "start-of-image marker (FF D8)")));
     EXPECT_EQ(warnings[1], "CamGrabFrame: the same failure 2 more times");
 }
 

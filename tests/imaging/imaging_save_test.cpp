@@ -95,7 +95,7 @@ std::vector<std::uint8_t> ReadFile(const fs::path& path) {
 std::vector<std::string> Listing(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+        names.push_back(test::U8Text(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -193,8 +193,8 @@ TEST(ImgSave, WritesTheEncodedFileUnderTheNameAsGiven) {
     const std::string bmp = dir.path() + "/passbild.jpg.bmp";
     ASSERT_EQ(ImgSave(jpeg, bitmap, kImgFormatJpeg, 24, 10, 0), kImgSuccess);
     ASSERT_EQ(ImgSave(bmp, bitmap, kImgFormatBmp, 24, 10, 0), kImgSuccess);
-    EXPECT_EQ(ReadFile(jpeg), ImgEncodeJpeg(bitmap, 10));
-    EXPECT_EQ(ReadFile(bmp), ImgEncodeBmp(bitmap));
+    EXPECT_EQ(ReadFile(test::U8Path(jpeg)), ImgEncodeJpeg(bitmap, 10));
+    EXPECT_EQ(ReadFile(test::U8Path(bmp)), ImgEncodeBmp(bitmap));
     EXPECT_THAT(Listing(dir.path()), ElementsAre("Müller Anna", "passbild.jpg.bmp"));
 }
 
@@ -236,6 +236,7 @@ TEST(ImgSave, FailsCleanlyWhereTheFileCannotBePut) {
 }
 
 TEST(ImgSave, AnUnwritableFolderKeepsItsExistingFileUntouched) {
+    VISTARO_NEEDS_POSIX_PERMISSIONS();
     test::TempDir dir("vistaro-imaging");
     const std::string target = dir.path() + "/photo.jpg";
     std::ofstream(target) << "the previous picture";

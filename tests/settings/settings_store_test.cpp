@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "platform/posix/hive_file_registry.h"
+#endif
 #include "settings/password_hash.h"
 #include "settings/settings_test_util.h"
 #include "testing/memory_registry.h"
@@ -714,8 +716,9 @@ TEST(SettingsPassword, ClearingOpensThePagesAgain) {
     EXPECT_TRUE(record.CheckPassword("kelda"));
 }
 
-// --- the real hive file underneath ---
+// --- the real hive file underneath (the POSIX adapter) ---
 
+#ifndef _WIN32
 class TempDir {
 public:
     TempDir() {
@@ -770,6 +773,7 @@ TEST(SettingsHiveFile, RoundTripsThroughTheFile) {
     EXPECT_EQ(loaded, saved);
     EXPECT_TRUE(loaded.CheckPassword("Zoë"));
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace vistaro

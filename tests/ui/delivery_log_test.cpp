@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "resources/main_dialog.h"
+#ifdef _WIN32
+#include "platform/win32/system_error_text.h"
+#endif
 #include "support/ordinary_user.h"
 #include "support/station_harness.h"
 #include "support/temp_dir.h"
@@ -19,7 +24,31 @@ namespace fs = std::filesystem;
 using test::StationHarness;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::MatchesRegex;
+
+// A whole-text match with std::regex: gtest's own regular expressions on Windows are a simple
+// subset without classes or counts.
+MATCHER_P(MatchesRegex, pattern, "matches " + std::string(pattern)) {
+    return std::regex_match(arg, std::regex(pattern));
+}
+
+// `text` as a regular expression that matches it literally (a Windows folder has backslashes).
+std::string Quoted(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The system's words for a missing folder and for a folder in the file's place.
+#ifdef _WIN32
+const std::string kNoFolder = SystemErrorText(3);        // ERROR_PATH_NOT_FOUND
+const std::string kFolderInTheWay = SystemErrorText(5);  // ERROR_ACCESS_DENIED
+#else
+const std::string kNoFolder = "No such file or directory";
+const std::string kFolderInTheWay = "Is a directory";
+#endif
 
 class DeliveryLog : public ::testing::Test {
 protected:
@@ -41,9 +70,15 @@ protected:
     std::string folder;
 };
 
-// The temporary file beside the target: ".NAME.xxxxxx".
+// The temporary file beside the target: ".NAME.xxxxxx", joined to `folder` (a pattern, no
+// final separator) with the system's own separator, as the message spells it.
 std::string Temporary(const std::string& folder, const std::string& name) {
-    return folder + "\\." + name + "\\.[a-z0-9]{6}";
+#ifdef _WIN32
+    const std::string separator = "\\\\";
+#else
+    const std::string separator = "/";
+#endif
+    return folder + separator + "\\." + name + "\\.[a-z0-9]{6}";
 }
 
 TEST_F(DeliveryLog, AFailedSaveIsAnErrorWithThePathAndTheReason) {
@@ -54,21 +89,22 @@ TEST_F(DeliveryLog, AFailedSaveIsAnErrorWithThePathAndTheReason) {
         std::string pattern;  // the error line, a regular expression with the folder quoted
         const char* message;
     };
-    const std::string f = folder;  // no regular-expression characters in a mkdtemp folder
+    const std::string f = Quoted(folder);
     const Case cases[] = {
         {1, "missing/Vistaro.JPG",
          "picture save: JPG file " + f + "missing/Vistaro\\.JPG: cannot create " +
-             Temporary(f + "missing/", "Vistaro\\.JPG") + ": No such file or directory",
+             Temporary(f + "missing", "Vistaro\\.JPG") + ": " + Quoted(kNoFolder),
          "Error in JPG file save"},
         // The BMP sibling of the fixed name is what failed, and what the line names.
         {2, "missing/Vistaro.JPG",
          "picture save: BMP file " + f + "missing/Vistaro\\.BMP: cannot create " +
-             Temporary(f + "missing/", "Vistaro\\.BMP") + ": No such file or directory",
+             Temporary(f + "missing", "Vistaro\\.BMP") + ": " + Quoted(kNoFolder),
          "Error in BMP file save"},
         // A folder holds the name: the picture is written, then cannot take its place.
         {1, "Taken.JPG",
          "picture save: JPG file " + f + "Taken\\.JPG: cannot rename " +
-             Temporary(f, "Taken\\.JPG") + " to " + f + "Taken\\.JPG: Is a directory",
+             Temporary(Quoted(dir.path()), "Taken\\.JPG") + " to " + f +
+             "Taken\\.JPG: " + Quoted(kFolderInTheWay),
          "Error in JPG file save"},
     };
     for (const Case& c : cases) {
@@ -83,10 +119,11 @@ TEST_F(DeliveryLog, AFailedSaveIsAnErrorWithThePathAndTheReason) {
 }
 
 TEST_F(DeliveryLog, AnUnwritableFolderIsAPermissionError) {
+    VISTARO_NEEDS_POSIX_PERMISSIONS();
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string pattern = "picture save: JPG file " + folder +
-                                "Vistaro\\.JPG: cannot create " +
-                                Temporary(folder, "Vistaro\\.JPG") + ": Permission denied";
+    const std::string pattern =
+        "picture save: JPG file " + Quoted(folder) + "Vistaro\\.JPG: cannot create " +
+        Temporary(Quoted(dir.path()), "Vistaro\\.JPG") + ": Permission denied";
     // Under root the check runs in a child as an ordinary user; what it logs stays there.
     EXPECT_TRUE(test::AsOrdinaryUser([&] {
         return Deliver(1, folder + "Vistaro.JPG") < 1 && h.log.At(LogLevel::Error).size() == 1 &&

@@ -24,14 +24,14 @@ using ::testing::IsEmpty;
 
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(test::U8Path(folder)))
+        names.push_back(test::U8Text(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
 
 std::string Head(const std::string& path, std::size_t n) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(test::U8Path(path), std::ios::binary);
     std::string bytes(n, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(n));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
@@ -196,6 +196,7 @@ TEST_F(Delivery, FailedSavesAreShownAndLeaveNothingBehind) {
 }
 
 TEST_F(Delivery, AnUnwritableFolderFailsTheSaveAndKeepsTheOldPicture) {
+    VISTARO_NEEDS_POSIX_PERMISSIONS();
     h.dlg.m_CaptureType = 1;
     h.dlg.m_JPGFileName = folder + "Vistaro.JPG";
     EXPECT_GE(Deliver(), 1);
