@@ -7,8 +7,16 @@
 #include <span>
 #include <vector>
 
+#include "sim/scene_math.h"
+
 namespace vistaro::sim {
 namespace {
+
+// The painting's transcendental functions in single precision, the same bytes on every platform.
+float FloatPow(float x, float y) { return static_cast<float>(scene_math::Pow(x, y)); }
+float FloatExp(float x) { return static_cast<float>(scene_math::Exp(x)); }
+float FloatSin(float x) { return static_cast<float>(scene_math::Sin(x)); }
+float FloatAtan2(float y, float x) { return static_cast<float>(scene_math::Atan2(y, x)); }
 
 // --- Geometry ------------------------------------------------------------------------------------
 
@@ -31,8 +39,8 @@ float Circle(Vec p, Vec c, float r) { return Length(p - c) - r; }
 
 float Ellipse(Vec p, Vec c, float a, float b) {
     const Vec q = p - c;
-    const float k0 = std::hypot(q.u / a, q.v / b);
-    const float k1 = std::hypot(q.u / (a * a), q.v / (b * b));
+    const float k0 = scene_math::Hypot(q.u / a, q.v / b);
+    const float k1 = scene_math::Hypot(q.u / (a * a), q.v / (b * b));
     return k1 > 0.0f ? k0 * (k0 - 1.0f) / k1 : -std::min(a, b);
 }
 
@@ -45,8 +53,8 @@ float Egg(Vec p, Vec c, float a, float b, float taper) {
 // |x/a|^n + |y/b|^n = 1: an ellipse with squarer shoulders for n > 2.
 float Superellipse(Vec p, Vec c, float a, float b, float n) {
     const float x = std::abs(p.u - c.u) / a, y = std::abs(p.v - c.v) / b;
-    const float f = std::pow(x, n) + std::pow(y, n) - 1.0f;
-    const float g = std::hypot(n * std::pow(x, n - 1.0f) / a, n * std::pow(y, n - 1.0f) / b);
+    const float f = FloatPow(x, n) + FloatPow(y, n) - 1.0f;
+    const float g = scene_math::Hypot(n * FloatPow(x, n - 1.0f) / a, n * FloatPow(y, n - 1.0f) / b);
     return g > 1e-6f ? f / g : -std::min(a, b);
 }
 
@@ -59,7 +67,8 @@ float Capsule(Vec p, Vec a, Vec b, float r) {
 float Rect(Vec p, float u0, float v0, float u1, float v1) {
     const float du = std::abs(p.u - (u0 + u1) / 2) - (u1 - u0) / 2;
     const float dv = std::abs(p.v - (v0 + v1) / 2) - (v1 - v0) / 2;
-    return std::hypot(std::max(du, 0.0f), std::max(dv, 0.0f)) + std::min(std::max(du, dv), 0.0f);
+    return scene_math::Hypot(std::max(du, 0.0f), std::max(dv, 0.0f)) +
+           std::min(std::max(du, dv), 0.0f);
 }
 
 // Any simple polygon: distance to the nearest edge, sign by the crossing count.
@@ -228,7 +237,7 @@ void PaintBackdrop(Canvas& canvas) {
     // weave at about one frame pixel so that compression has something to chew on.
     canvas.Cover([](Vec p, std::uint32_t i, std::uint32_t j) {
         const Rgb base = Mix(kBackdropTop, kBackdropBottom, Clamp01(p.v + 0.5f));
-        const float halo = 14.0f * std::exp(-(p.u * p.u + (p.v + 0.08f) * (p.v + 0.08f)) / 0.09f);
+        const float halo = 14.0f * FloatExp(-(p.u * p.u + (p.v + 0.08f) * (p.v + 0.08f)) / 0.09f);
         return base + (halo + 2.5f * Hash(i / 2, j / 2));
     });
 
@@ -369,10 +378,10 @@ inline float Hairline(float u) { return -0.24f + 2.6f * u * u - 0.1f * u; }
 
 Rgb HairColour(Vec p) {
     // Strands fan out from below the crown; a sheen on the upper left.
-    const float angle = std::atan2(p.v + 0.02f, p.u);
-    const float strands = std::sin(angle * 260.0f + 4.0f * std::sin(angle * 17.0f));
+    const float angle = FloatAtan2(p.v + 0.02f, p.u);
+    const float strands = FloatSin(angle * 260.0f + 4.0f * FloatSin(angle * 17.0f));
     const float du = p.u + 0.06f, dv = p.v + 0.29f;
-    const float sheen = 0.55f * std::exp(-(du * du + dv * dv) / 0.003f);
+    const float sheen = 0.55f * FloatExp(-(du * du + dv * dv) / 0.003f);
     return kHair * (0.92f + 0.12f * strands + sheen);
 }
 
@@ -466,7 +475,7 @@ void PaintHead(Canvas& canvas) {
         },
         [](Vec p) {
             if (p.v < 0.032f) return kLips * 0.88f;
-            const float gloss = std::exp(-((p.u + 0.006f) * (p.u + 0.006f) / 0.0002f +
+            const float gloss = FloatExp(-((p.u + 0.006f) * (p.u + 0.006f) / 0.0002f +
                                            (p.v - 0.037f) * (p.v - 0.037f) / 0.00001f));
             return Mix(kLips, Rgb{225, 160, 155}, 0.5f * gloss);
         },

@@ -31,8 +31,8 @@ struct Case {
 
 TEST(PinnedResults, SyntheticFramesAreTheSameOnEveryPlatform) {
     const auto scene = Scene::Synthetic();
-    const Case cases[] = {{720, 480, 1.0, 9646787079849659947ull},
-                          {640, 480, 1.7, 13744399755573347764ull},
+    const Case cases[] = {{720, 480, 1.0, 9887251962881175622ull},
+                          {640, 480, 1.7, 4063660406412509009ull},
                           {160, 120, 1.0, 14569986874595840856ull}};
     for (const Case& c : cases)
         EXPECT_EQ(test::Fnv1a(Render(*scene, c.width, c.height, c.zoom)), c.hash)
