@@ -42,9 +42,10 @@ JpegDecRefusal Check(const JpegDecoder& d, const std::uint8_t* output, std::size
     return JpegDecRefusal::kNone;
 }
 
-// One block's coefficients, 16-byte aligned for the vector transform; all zero between uses.
-struct alignas(16) CoefficientBlock {
-    std::array<std::int16_t, jpeg::kBlockSize> c{};
+// The coefficients of one MCU's four blocks, 32-byte aligned for the vector transforms; all
+// zero between uses, so that the entropy decoder only writes the terms a block has.
+struct alignas(32) McuCoefficients {
+    std::array<std::array<std::int16_t, jpeg::kBlockSize>, jpeg::kBlocksPerMcu> block{};
 };
 
 }  // namespace
@@ -89,7 +90,7 @@ int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t output
 
     jpeg::BitReader reader(d.data, d.entropyStart, d.length);
     std::array<std::int32_t, jpeg::kComponents> predictor{};
-    CoefficientBlock block;
+    McuCoefficients coef;
 
     // Per block of an MCU: component, table set, quantization table.
     struct BlockPlan {
@@ -105,30 +106,52 @@ int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t output
                    d.quant[d.components[c].quantTable].data()};
     }
 
+    // One block into its slot: a block without AC terms is one sample value throughout.
+    const auto transformOne = [&](std::size_t b, int reached, std::uint8_t* slot) {
+        std::int16_t* c = coef.block[b].data();
+        if (reached == 1) {
+            std::memset(slot, jpeg::DcOnlySample(c[0], plan[b].quant[0]), 64);
+            c[0] = 0;
+        } else {
+            jpeg::InverseDct(c, plan[b].quant, slot);
+            coef.block[b] = {};
+        }
+    };
+
     // A width that is not a whole number of MCUs leaves a partial MCU at the end of every row
     // of the stream. It is decoded to keep the entropy data and the DC predictors in step, and
     // not stored: the picture keeps the whole MCUs only.
     const bool partialMcu = d.width % 16u != 0;
     for (std::uint32_t r = 0; r < mcuRows; ++r) {
         std::uint8_t* slot = d.work.get();
-        for (std::uint32_t m = 0; m < d.mcusPerRow; ++m) {
-            for (const BlockPlan& p : plan) {
-                const int reached =
-                    jpeg::DecodeBlock(reader, p.set, predictor[p.component], block.c.data());
-                if (reached == 1) {
-                    std::memset(slot, jpeg::DcOnlySample(block.c[0], p.quant[0]), 64);
-                    block.c[0] = 0;
+        for (std::uint32_t m = 0; m < d.mcusPerRow; ++m, slot += jpeg::kMcuBytes) {
+            std::array<int, jpeg::kBlocksPerMcu> reached;
+            for (std::size_t b = 0; b < jpeg::kBlocksPerMcu; ++b) {
+                reached[b] = jpeg::DecodeBlock(reader, plan[b].set, predictor[plan[b].component],
+                                               coef.block[b].data());
+            }
+            // The luma pair and the chroma pair: transformed together when both have AC terms
+            // (the AVX2 form runs two blocks for the price of one).
+            for (std::size_t b = 0; b < jpeg::kBlocksPerMcu; b += 2) {
+                std::uint8_t* slotA = slot + b * jpeg::kSlotBytes;
+                std::uint8_t* slotB = slotA + jpeg::kSlotBytes;
+                if (reached[b] > 1 && reached[b + 1] > 1) {
+                    jpeg::InverseDctPair(coef.block[b].data(), coef.block[b + 1].data(),
+                                         plan[b].quant, plan[b + 1].quant, slotA, slotB);
+                    coef.block[b] = {};
+                    coef.block[b + 1] = {};
                 } else {
-                    jpeg::InverseDct(block.c.data(), p.quant, slot);
-                    block.c = {};
+                    transformOne(b, reached[b], slotA);
+                    transformOne(b + 1, reached[b + 1], slotB);
                 }
-                slot += jpeg::kSlotBytes;
             }
         }
         if (partialMcu) {
-            for (const BlockPlan& p : plan) {
-                (void)jpeg::DecodeBlock(reader, p.set, predictor[p.component], block.c.data());
-                block.c = {};
+            for (std::size_t b = 0; b < jpeg::kBlocksPerMcu; ++b) {
+                // Where the block ended does not matter: it is dropped.
+                (void)jpeg::DecodeBlock(reader, plan[b].set, predictor[plan[b].component],
+                                        coef.block[b].data());
+                coef.block[b] = {};
             }
         }
         jpeg::StoreMcuRow(d.outputType, {d.work.get(), d.mcusPerRow, r, d.height, d.stride},
