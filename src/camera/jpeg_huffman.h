@@ -220,15 +220,36 @@ static_assert(kChromaFastAc[0] == (2 | kFastEndOfBlock));
 static_assert(kLumaFastAc[0b001u << (kFastAcBits - 3)] == ((1 << 16) | 3));     // 0x01, bit 1
 static_assert(kLumaFastAc[0b000u << (kFastAcBits - 3)] == ((-1 * 65536) | 3));  // 0x01, bit 0
 
+// The DC codes in one step where they fit kFastDcBits bits (all luminance ones, all but the
+// two longest chrominance ones): entry = code length | size << 8, 0 when longer.
+inline constexpr int kFastDcBits = 9;
+constexpr std::array<std::uint16_t, 1u << kFastDcBits> BuildFastDc(const NibbleTable& nested) {
+    std::array<std::uint16_t, 1u << kFastDcBits> t{};
+    for (std::uint32_t peek = 0; peek < (1u << kFastDcBits); ++peek) {
+        const std::uint32_t e = LookupCode(nested.entries.data(), peek << (16 - kFastDcBits));
+        if (LeafLength(e) <= kFastDcBits)
+            t[peek] = static_cast<std::uint16_t>(LeafLength(e) | (LeafSymbol(e) << 8));
+    }
+    return t;
+}
+inline constexpr std::array<std::uint16_t, 1u << kFastDcBits> kLumaFastDc =
+    BuildFastDc(kLumaDcTable);
+inline constexpr std::array<std::uint16_t, 1u << kFastDcBits> kChromaFastDc =
+    BuildFastDc(kChromaDcTable);
+static_assert(kLumaFastDc[0] == 2 && kChromaFastDc[0] == 2, "size 0 is code 00 in both");
+
 // The tables of one set: 0 luminance, 1 chrominance.
 struct HuffmanSet {
     const std::uint16_t* dc;
     const std::uint16_t* ac;
     const std::int32_t* fastAc;
+    const std::uint16_t* fastDc;
 };
 inline constexpr std::array<HuffmanSet, 2> kHuffmanSets = {
-    HuffmanSet{kLumaDcTable.entries.data(), kLumaAcTable.entries.data(), kLumaFastAc.data()},
-    HuffmanSet{kChromaDcTable.entries.data(), kChromaAcTable.entries.data(), kChromaFastAc.data()}};
+    HuffmanSet{kLumaDcTable.entries.data(), kLumaAcTable.entries.data(), kLumaFastAc.data(),
+               kLumaFastDc.data()},
+    HuffmanSet{kChromaDcTable.entries.data(), kChromaAcTable.entries.data(), kChromaFastAc.data(),
+               kChromaFastDc.data()}};
 
 // ---- Bit reader of the entropy-coded data. The stream it yields: every byte in order, a
 // stuffed FF 00 as FF, a marker (FF and any other byte) skipped with its follower, and after the
@@ -245,10 +266,8 @@ public:
         if (bits_ < 32) Refill();
     }
     std::uint32_t Peek16() const { return static_cast<std::uint32_t>(buf_ >> 48); }
-    // The next kFastAcBits bits.
-    std::uint32_t PeekFast() const {
-        return static_cast<std::uint32_t>(buf_ >> (64 - kFastAcBits));
-    }
+    // The next n bits (1-16), without taking them.
+    std::uint32_t Peek(int n) const { return static_cast<std::uint32_t>(buf_ >> (64 - n)); }
     void Skip(std::uint32_t n) {
         buf_ <<= n;
         bits_ -= static_cast<int>(n);
@@ -261,7 +280,13 @@ public:
     }
 
 private:
-    void Refill() {
+    // Inlined, so that a decoder holding the reader in a local keeps its state in registers:
+    // a call would need it in memory.
+#if defined(__GNUC__)
+    __attribute__((always_inline))
+#endif
+    void
+    Refill() {
         while (bits_ <= 56) {
             if (pos_ + 8 <= end_) {
                 const std::uint64_t w = LoadBigEndian(data_ + pos_);
@@ -322,21 +347,29 @@ private:
 // Answers the zigzag position reached, 1 when the block has no AC term.
 inline int DecodeBlock(BitReader& reader, const HuffmanSet& set, std::int32_t& predictor,
                        std::int16_t* coef) {
-    reader.Fill();
-    std::uint32_t e = LookupCode(set.dc, reader.Peek16());
-    reader.Skip(LeafLength(e));
-    const std::uint32_t size = LeafSymbol(e);  // 0-11; code <= 11 bits + 11 bits <= 32
-    const std::int32_t diff = Extend(reader.Take(size), size);
+    BitReader r = reader;  // a local copy stays in registers
+    r.Fill();
+    std::uint32_t size;
+    if (const std::uint32_t fast = set.fastDc[r.Peek(kFastDcBits)]; fast != 0) {
+        r.Skip(fast & 0xFFu);
+        size = fast >> 8;
+    } else {
+        const std::uint32_t e = LookupCode(set.dc, r.Peek16());
+        r.Skip(LeafLength(e));
+        size = LeafSymbol(e);
+    }
+    // size 0-11; code <= 11 bits + 11 bits <= 32
+    const std::int32_t diff = Extend(r.Take(size), size);
     predictor = static_cast<std::int32_t>(static_cast<std::uint32_t>(predictor) +
                                           static_cast<std::uint32_t>(diff));
     coef[0] = static_cast<std::int16_t>(predictor);
 
     int k = 1;
     while (k < 64) {
-        reader.Fill();
-        const std::int32_t fast = set.fastAc[reader.PeekFast()];
+        r.Fill();
+        const std::int32_t fast = set.fastAc[r.Peek(kFastAcBits)];
         if (fast != 0) {
-            reader.Skip(static_cast<std::uint32_t>(fast) & 0xFFu);
+            r.Skip(static_cast<std::uint32_t>(fast) & 0xFFu);
             if (fast & kFastEndOfBlock) break;
             k += (fast >> 8) & 15;
             coef[kZigzagToNatural[static_cast<std::size_t>(k)]] =
@@ -344,16 +377,17 @@ inline int DecodeBlock(BitReader& reader, const HuffmanSet& set, std::int32_t& p
             ++k;
             continue;
         }
-        e = LookupCode(set.ac, reader.Peek16());
-        reader.Skip(LeafLength(e));
+        const std::uint32_t e = LookupCode(set.ac, r.Peek16());
+        r.Skip(LeafLength(e));
         const std::uint32_t rs = LeafSymbol(e);
         if (rs == 0) break;  // end of block
         k += static_cast<int>(rs >> 4);
         const std::uint32_t s = rs & 15u;  // code <= 16 bits + s <= 10 bits <= 32
         coef[kZigzagToNatural[static_cast<std::size_t>(k)]] =
-            static_cast<std::int16_t>(Extend(reader.Take(s), s));
+            static_cast<std::int16_t>(Extend(r.Take(s), s));
         ++k;
     }
+    reader = r;
     return k;
 }
 

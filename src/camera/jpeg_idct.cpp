@@ -124,6 +124,7 @@ namespace {
 // Four 32-bit lanes per register: one block at a time.
 struct Sse2 {
     using V = __m128i;
+    static bool AllSet(V m) { return _mm_movemask_epi8(m) == 0xFFFF; }
     static V Set1(std::int32_t c) { return _mm_set1_epi32(c); }
     static V Zero() { return _mm_setzero_si128(); }
     static V Add32(V a, V b) { return _mm_add_epi32(a, b); }

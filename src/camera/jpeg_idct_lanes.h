@@ -39,8 +39,8 @@ constexpr int kDcShift = 5;
 constexpr std::int32_t kDcRound = 1 << (kDcShift - 1);  // 16
 
 // The lane set O provides: V, Set1, Zero, Add32, Sub32, Add16, Madd (PMADDWD), MulLo16, MulHi16,
-// Or, And, AndNot, CmpEq16, CmpEq32, Slli32, Srai32, Srai16, UnpackLo/Hi16/32/64, PackS32,
-// PackUS16.
+// Or, And, AndNot, CmpEq16, CmpEq32, AllSet (every bit of a mask set), Slli32, Srai32, Srai16,
+// UnpackLo/Hi16/32/64, PackS32, PackUS16.
 
 // A multiplication by a constant is one PMADDWD with the
 // constant in the low half of each lane and zero in the high half: it multiplies the lane's
@@ -138,24 +138,34 @@ struct Lanes {
         r3 = O::UnpackHi64(t2, t3);
     }
 
+    // All lanes of `x` within -2^17 .. 2^17 - 1. A column or row with only its first entry
+    // nonzero then gives exactly its shortcut's value in the full computation too (x << 13 plus
+    // the rounding term stays inside 32 bits), so the shortcuts need not be selected: the
+    // common case, since frames of 8-bit samples stay far below the bound.
+    static V Fits17(V x) { return O::CmpEq32(O::Srai32(x, 17), O::Srai32(x, 31)); }
+
     // Pass 2 on four rows held as lanes: x[c] is entry c of each row; samples[j] receives column j
-    // of those rows, range-limited but not yet clamped (32-bit lanes, -384..639).
-    template <bool kLow>
+    // of those rows, range-limited but not yet clamped (32-bit lanes, -384..639). kShortcut:
+    // rows whose entries 1-7 are zero take the shortcut's value (needed only outside Fits17).
+    template <bool kLow, bool kShortcut>
     static void RowPass(const V x[8], V samples[8]) {
-        const V acLow = O::Or(O::Or(x[1], x[2]), x[3]);
-        const V acAll = kLow ? acLow : O::Or(acLow, O::Or(O::Or(x[4], x[5]), O::Or(x[6], x[7])));
-        const V dcOnly = O::CmpEq32(acAll, O::Zero());
-        const V shortcut = O::Srai32(Add(x[0], O::Set1(kDcRound)), kDcShift);
         V o[8];
         ButterflyV<kLow>(x, o);
         const V round = O::Set1(kPass2Round);
         const V center = O::Set1(128);
+        for (int j = 0; j < 8; ++j) samples[j] = O::Srai32(Add(o[j], round), kPass2Shift);
+        if constexpr (kShortcut) {
+            const V acLow = O::Or(O::Or(x[1], x[2]), x[3]);
+            const V acAll =
+                kLow ? acLow : O::Or(acLow, O::Or(O::Or(x[4], x[5]), O::Or(x[6], x[7])));
+            const V dcOnly = O::CmpEq32(acAll, O::Zero());
+            const V shortcut = O::Srai32(Add(x[0], O::Set1(kDcRound)), kDcShift);
+            for (int j = 0; j < 8; ++j) samples[j] = Select(dcOnly, shortcut, samples[j]);
+        }
         for (int j = 0; j < 8; ++j) {
-            V v = Select(dcOnly, shortcut, O::Srai32(Add(o[j], round), kPass2Shift));
             // The range limit: the low 10 bits as a signed value, plus 128; the clamp to 0..255
             // happens when the values are packed to bytes.
-            v = O::Srai32(O::Slli32(v, 22), 22);
-            samples[j] = Add(v, center);
+            samples[j] = Add(O::Srai32(O::Slli32(samples[j], 22), 22), center);
         }
     }
 
@@ -164,12 +174,6 @@ struct Lanes {
     // (their shortcut, 0 x 4), and both passes drop the terms of inputs 4-7.
     template <bool kLow, typename StoreRows>
     static void Transform(const V c[8], const V quant[8], StoreRows store) {
-        const V acAll16 =
-            O::Or(O::Or(O::Or(c[1], c[2]), O::Or(c[3], c[4])), O::Or(O::Or(c[5], c[6]), c[7]));
-        const V dcOnly16 = O::CmpEq16(acAll16, O::Zero());
-        const V dcOnlyLo = O::UnpackLo16(dcOnly16, dcOnly16);
-        const V dcOnlyHi = O::UnpackHi16(dcOnly16, dcOnly16);
-
         // Pass 1: columns, one lane per column; lo holds columns 0-3, hi columns 4-7.
         constexpr int kRows = kLow ? 4 : 8;
         V dLo[8];
@@ -188,16 +192,26 @@ struct Lanes {
         V oLo[8];
         V oHi[8];
         ButterflyV<kLow>(dLo, oLo);
-        const V dcLo = O::Slli32(dLo[0], 2);
-        for (int k = 0; k < 8; ++k)
-            oLo[k] = Select(dcOnlyLo, dcLo, O::Srai32(Add(oLo[k], round1), kPass1Shift));
+        for (int k = 0; k < 8; ++k) oLo[k] = O::Srai32(Add(oLo[k], round1), kPass1Shift);
         if constexpr (kLow) {
             for (int k = 0; k < 8; ++k) oHi[k] = O::Zero();
         } else {
             ButterflyV<false>(dHi, oHi);
+            for (int k = 0; k < 8; ++k) oHi[k] = O::Srai32(Add(oHi[k], round1), kPass1Shift);
+        }
+        // Columns whose rows 1-7 are zero: DC x 4, where the full computation may differ.
+        if (!O::AllSet(O::And(Fits17(dLo[0]), Fits17(dHi[0])))) {
+            const V acAll16 =
+                O::Or(O::Or(O::Or(c[1], c[2]), O::Or(c[3], c[4])), O::Or(O::Or(c[5], c[6]), c[7]));
+            const V dcOnly16 = O::CmpEq16(acAll16, O::Zero());
+            const V dcOnlyLo = O::UnpackLo16(dcOnly16, dcOnly16);
+            const V dcOnlyHi = O::UnpackHi16(dcOnly16, dcOnly16);
+            const V dcLo = O::Slli32(dLo[0], 2);
             const V dcHi = O::Slli32(dHi[0], 2);
-            for (int k = 0; k < 8; ++k)
-                oHi[k] = Select(dcOnlyHi, dcHi, O::Srai32(Add(oHi[k], round1), kPass1Shift));
+            for (int k = 0; k < 8; ++k) {
+                oLo[k] = Select(dcOnlyLo, dcLo, oLo[k]);
+                if constexpr (!kLow) oHi[k] = Select(dcOnlyHi, dcHi, oHi[k]);
+            }
         }
 
         // Transpose so that each lane is a row: top[c] holds entry c of rows 0-3, bottom[c] of
@@ -214,8 +228,13 @@ struct Lanes {
         // Pass 2: rows, one lane per row.
         V sTop[8];
         V sBottom[8];
-        RowPass<kLow>(top, sTop);
-        RowPass<kLow>(bottom, sBottom);
+        if (O::AllSet(O::And(Fits17(top[0]), Fits17(bottom[0])))) {
+            RowPass<kLow, false>(top, sTop);
+            RowPass<kLow, false>(bottom, sBottom);
+        } else {
+            RowPass<kLow, true>(top, sTop);
+            RowPass<kLow, true>(bottom, sBottom);
+        }
 
         // s[j] = column j of rows 0-7 as 16-bit values (-384..639, no saturation).
         V s[8];

@@ -18,6 +18,7 @@ namespace {
 // Eight 32-bit lanes a register: two blocks, four lanes of each per 128-bit half.
 struct Avx2 {
     using V = __m256i;
+    static bool AllSet(V m) { return _mm256_movemask_epi8(m) == -1; }
     static V Set1(std::int32_t c) { return _mm256_set1_epi32(c); }
     static V Zero() { return _mm256_setzero_si256(); }
     static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
