@@ -106,18 +106,6 @@ int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t output
                    d.quant[d.components[c].quantTable].data()};
     }
 
-    // One block into its slot: a block without AC terms is one sample value throughout.
-    const auto transformOne = [&](std::size_t b, int reached, std::uint8_t* slot) {
-        std::int16_t* c = coef.block[b].data();
-        if (reached == 1) {
-            std::memset(slot, jpeg::DcOnlySample(c[0], plan[b].quant[0]), 64);
-            c[0] = 0;
-        } else {
-            jpeg::InverseDct(c, plan[b].quant, slot);
-            coef.block[b] = {};
-        }
-    };
-
     // A width that is not a whole number of MCUs leaves a partial MCU at the end of every row
     // of the stream. It is decoded to keep the entropy data and the DC predictors in step, and
     // not stored: the picture keeps the whole MCUs only.
@@ -125,24 +113,18 @@ int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t output
     for (std::uint32_t r = 0; r < mcuRows; ++r) {
         std::uint8_t* slot = d.work.get();
         for (std::uint32_t m = 0; m < d.mcusPerRow; ++m, slot += jpeg::kMcuBytes) {
-            std::array<int, jpeg::kBlocksPerMcu> reached;
             for (std::size_t b = 0; b < jpeg::kBlocksPerMcu; ++b) {
-                reached[b] = jpeg::DecodeBlock(reader, plan[b].set, predictor[plan[b].component],
-                                               coef.block[b].data());
-            }
-            // The luma pair and the chroma pair: transformed together when both have AC terms
-            // (the AVX2 form runs two blocks for the price of one).
-            for (std::size_t b = 0; b < jpeg::kBlocksPerMcu; b += 2) {
-                std::uint8_t* slotA = slot + b * jpeg::kSlotBytes;
-                std::uint8_t* slotB = slotA + jpeg::kSlotBytes;
-                if (reached[b] > 1 && reached[b + 1] > 1) {
-                    jpeg::InverseDctPair(coef.block[b].data(), coef.block[b + 1].data(),
-                                         plan[b].quant, plan[b + 1].quant, slotA, slotB);
-                    coef.block[b] = {};
-                    coef.block[b + 1] = {};
+                std::int16_t* c = coef.block[b].data();
+                const int reached =
+                    jpeg::DecodeBlock(reader, plan[b].set, predictor[plan[b].component], c);
+                std::uint8_t* const blockSlot = slot + b * jpeg::kSlotBytes;
+                if (reached == 1) {
+                    // No AC term: one sample value throughout, and only the DC to clear.
+                    std::memset(blockSlot, jpeg::DcOnlySample(c[0], plan[b].quant[0]), 64);
+                    c[0] = 0;
                 } else {
-                    transformOne(b, reached[b], slotA);
-                    transformOne(b + 1, reached[b + 1], slotB);
+                    jpeg::InverseDct(c, plan[b].quant, blockSlot);
+                    coef.block[b] = {};
                 }
             }
         }

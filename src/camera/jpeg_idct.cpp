@@ -154,6 +154,7 @@ struct Sse2 {
 void InverseDctSse2(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out) {
     __m128i c[8];
     __m128i q[8];
+    VISTARO_UNROLL
     for (int k = 0; k < 8; ++k) {
         c[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(coef + 8 * k));
         q[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quant + 8 * k));
@@ -181,27 +182,18 @@ void InverseDctSse2(const std::int16_t* coef, const std::uint16_t* quant, std::u
 #endif
 
 void InverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out) {
+    const SimdForm form = ActiveSimdForm();
+#if defined(VISTARO_CAMERA_AVX2)
+    if (form == SimdForm::kAvx2 && InverseDctAvx2(coef, quant, out)) return;
+#endif
 #if defined(__SSE2__)
-    // The AVX2 form works on pairs of blocks (InverseDctPair); for one block SSE2 is the form.
-    if (ActiveSimdForm() != SimdForm::kPortable) {
+    if (form != SimdForm::kPortable) {
         InverseDctSse2(coef, quant, out);
         return;
     }
 #endif
+    (void)form;  // read only by the vector forms
     InverseDctPortable(coef, quant, out);
-}
-
-void InverseDctPair(const std::int16_t* coefA, const std::int16_t* coefB,
-                    const std::uint16_t* quantA, const std::uint16_t* quantB, std::uint8_t* outA,
-                    std::uint8_t* outB) {
-#if defined(VISTARO_CAMERA_AVX2)
-    if (ActiveSimdForm() == SimdForm::kAvx2) {
-        InverseDctPairAvx2(coefA, coefB, quantA, quantB, outA, outB);
-        return;
-    }
-#endif
-    InverseDct(coefA, quantA, outA);
-    InverseDct(coefB, quantB, outB);
 }
 
 }  // namespace vistaro::jpeg

@@ -27,20 +27,13 @@ inline std::uint8_t RangeLimit(std::int32_t v) {
 
 // Transforms one block: `coef` holds 64 coefficients in natural order, `quant` the 64 table
 // values in natural order; the 8 x 8 samples go to `out`, 8 bytes per row. `coef` must be
-// 16-byte aligned.
+// 16-byte aligned. Runs the form ActiveSimdForm() names (AVX2, SSE2 or portable).
 void InverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out);
 
 // The same transform in plain C++, one column and one row at a time. InverseDct uses SSE2
 // where it is available and ActiveSimdForm() allows; this version is the portable one and the
 // reference the tests hold the vector ones to.
 void InverseDctPortable(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out);
-
-// Two blocks at once, each as InverseDct would transform it: the AVX2 form runs one block in
-// each half of its registers; the other forms take the blocks one after the other. Both
-// coefficient blocks must be 16-byte aligned.
-void InverseDctPair(const std::int16_t* coefA, const std::int16_t* coefB,
-                    const std::uint16_t* quantA, const std::uint16_t* quantB, std::uint8_t* outA,
-                    std::uint8_t* outB);
 
 // A block whose AC coefficients are all zero: both passes take their shortcut (dequantized DC
 // times 4, then (x + 16) >> 5), so all 64 samples are equal. 32-bit wrapping arithmetic.

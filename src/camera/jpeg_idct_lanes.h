@@ -11,6 +11,14 @@
 
 #include <cstdint>
 
+// The register arrays below must stay in registers: every fixed-count loop over them is
+// unrolled, whatever the optimisation level would choose.
+#if defined(__clang__) || defined(__GNUC__)
+#define VISTARO_UNROLL _Pragma("GCC unroll 8")
+#else
+#define VISTARO_UNROLL
+#endif
+
 namespace vistaro::jpeg::idct {
 
 // FIX(x) = round(x * 2^13).
@@ -153,6 +161,7 @@ struct Lanes {
         ButterflyV<kLow>(x, o);
         const V round = O::Set1(kPass2Round);
         const V center = O::Set1(128);
+        VISTARO_UNROLL
         for (int j = 0; j < 8; ++j) samples[j] = O::Srai32(Add(o[j], round), kPass2Shift);
         if constexpr (kShortcut) {
             const V acLow = O::Or(O::Or(x[1], x[2]), x[3]);
@@ -160,8 +169,10 @@ struct Lanes {
                 kLow ? acLow : O::Or(acLow, O::Or(O::Or(x[4], x[5]), O::Or(x[6], x[7])));
             const V dcOnly = O::CmpEq32(acAll, O::Zero());
             const V shortcut = O::Srai32(Add(x[0], O::Set1(kDcRound)), kDcShift);
+            VISTARO_UNROLL
             for (int j = 0; j < 8; ++j) samples[j] = Select(dcOnly, shortcut, samples[j]);
         }
+        VISTARO_UNROLL
         for (int j = 0; j < 8; ++j) {
             // The range limit: the low 10 bits as a signed value, plus 128; the clamp to 0..255
             // happens when the values are packed to bytes.
@@ -178,6 +189,7 @@ struct Lanes {
         constexpr int kRows = kLow ? 4 : 8;
         V dLo[8];
         V dHi[8];
+        VISTARO_UNROLL
         for (int k = 0; k < kRows; ++k) {
             const V q = quant[k];
             // Signed x unsigned 16-bit product in 32 bits: PMULHW reads q as signed, so where q
@@ -187,16 +199,20 @@ struct Lanes {
             dLo[k] = O::UnpackLo16(lo, hi);
             dHi[k] = O::UnpackHi16(lo, hi);
         }
+        VISTARO_UNROLL
         for (int k = kRows; k < 8; ++k) dLo[k] = dHi[k] = O::Zero();
         const V round1 = O::Set1(kPass1Round);
         V oLo[8];
         V oHi[8];
         ButterflyV<kLow>(dLo, oLo);
+        VISTARO_UNROLL
         for (int k = 0; k < 8; ++k) oLo[k] = O::Srai32(Add(oLo[k], round1), kPass1Shift);
         if constexpr (kLow) {
+            VISTARO_UNROLL
             for (int k = 0; k < 8; ++k) oHi[k] = O::Zero();
         } else {
             ButterflyV<false>(dHi, oHi);
+            VISTARO_UNROLL
             for (int k = 0; k < 8; ++k) oHi[k] = O::Srai32(Add(oHi[k], round1), kPass1Shift);
         }
         // Columns whose rows 1-7 are zero: DC x 4, where the full computation may differ.
@@ -208,6 +224,7 @@ struct Lanes {
             const V dcOnlyHi = O::UnpackHi16(dcOnly16, dcOnly16);
             const V dcLo = O::Slli32(dLo[0], 2);
             const V dcHi = O::Slli32(dHi[0], 2);
+            VISTARO_UNROLL
             for (int k = 0; k < 8; ++k) {
                 oLo[k] = Select(dcOnlyLo, dcLo, oLo[k]);
                 if constexpr (!kLow) oHi[k] = Select(dcOnlyHi, dcHi, oHi[k]);
@@ -238,6 +255,7 @@ struct Lanes {
 
         // s[j] = column j of rows 0-7 as 16-bit values (-384..639, no saturation).
         V s[8];
+        VISTARO_UNROLL
         for (int j = 0; j < 8; ++j) s[j] = O::PackS32(sTop[j], sBottom[j]);
         // Transpose 8 x 8 16-bit values back to rows.
         const V a0 = O::UnpackLo16(s[0], s[1]);

@@ -15,7 +15,7 @@ namespace vistaro {
 namespace jpeg {
 namespace {
 
-// Eight 32-bit lanes a register: two blocks, four lanes of each per 128-bit half.
+// Eight 32-bit lanes a register: one lane per column (pass 1) or per row (pass 2) of a block.
 struct Avx2 {
     using V = __m256i;
     static bool AllSet(V m) { return _mm256_movemask_epi8(m) == -1; }
@@ -45,44 +45,98 @@ struct Avx2 {
     static V PackUS16(V a, V b) { return _mm256_packus_epi16(a, b); }
 };
 
-__m256i Both(const void* a, const void* b) {
-    return _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(a))),
-        _mm_loadu_si128(static_cast<const __m128i*>(b)), 1);
+using L = idct::Lanes<Avx2>;
+
+// Eight 32-bit values in each of eight registers, transposed.
+__attribute__((always_inline)) inline void Transpose8(__m256i r[8]) {
+    __m256i t[8];
+    VISTARO_UNROLL
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    __m256i u[8];
+    VISTARO_UNROLL
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
+        u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
+        u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
+        u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
+    }
+    VISTARO_UNROLL
+    for (int i = 0; i < 4; ++i) {
+        r[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+    }
+}
+
+bool AllFit17(const __m256i& x) { return Avx2::AllSet(L::Fits17(x)); }
+
+// kLow: rows 4-7 and columns 4-7 are zero (see the SSE2 form).
+template <bool kLow>
+bool Transform8(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out) {
+    // Pass 1: a register per row, a lane per column; the exact 32-bit dequantized products.
+    __m256i x[8];
+    constexpr int kRows = kLow ? 4 : 8;
+    VISTARO_UNROLL
+    for (int k = 0; k < kRows; ++k) {
+        const __m256i c =
+            _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(coef + 8 * k)));
+        const __m256i q =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quant + 8 * k)));
+        x[k] = _mm256_mullo_epi32(c, q);
+    }
+    VISTARO_UNROLL
+    for (int k = kRows; k < 8; ++k) x[k] = _mm256_setzero_si256();
+    // Outside the bound a DC-only column's shortcut may differ from the full computation: such
+    // blocks go to the SSE2 form, which selects it.
+    if (!AllFit17(x[0])) return false;
+    __m256i o[8];
+    L::ButterflyV<kLow>(x, o);
+    const __m256i round1 = _mm256_set1_epi32(idct::kPass1Round);
+    VISTARO_UNROLL
+    for (int k = 0; k < 8; ++k)
+        o[k] = _mm256_srai_epi32(_mm256_add_epi32(o[k], round1), idct::kPass1Shift);
+
+    // Pass 2: a register per entry of the row, a lane per row. In the short case entries 4-7
+    // of every row are zero (columns 4-7 had no coefficients), as ButterflyV<true> assumes.
+    Transpose8(o);
+    if (!AllFit17(o[0])) return false;
+    L::ButterflyV<kLow>(o, x);
+    const __m256i round2 = _mm256_set1_epi32(idct::kPass2Round);
+    const __m256i center = _mm256_set1_epi32(128);
+    VISTARO_UNROLL
+    for (int j = 0; j < 8; ++j) {
+        const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(x[j], round2), idct::kPass2Shift);
+        // The range limit: the low 10 bits as a signed value, plus 128; the clamp to 0..255
+        // comes with the packing to bytes.
+        x[j] = _mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(v, 22), 22), center);
+    }
+    // Back to a register per row, then rows 0-3 and 4-7 as 32 bytes each.
+    Transpose8(x);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    VISTARO_UNROLL
+    for (int half = 0; half < 2; ++half) {
+        const __m256i* r = x + 4 * half;
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * half),
+                            _mm256_permutevar8x32_epi32(bytes, order));
+    }
+    return true;
 }
 
 }  // namespace
 
-void InverseDctPairAvx2(const std::int16_t* coefA, const std::int16_t* coefB,
-                        const std::uint16_t* quantA, const std::uint16_t* quantB,
-                        std::uint8_t* outA, std::uint8_t* outB) {
-    __m256i c[8];
-    __m256i q[8];
-    for (int k = 0; k < 8; ++k) {
-        c[k] = Both(coefA + 8 * k, coefB + 8 * k);
-        q[k] = Both(quantA + 8 * k, quantB + 8 * k);
-    }
-    const auto store = [outA, outB](__m256i r01, __m256i r23, __m256i r45, __m256i r67) {
-        const __m256i rows[4] = {r01, r23, r45, r67};
-        for (int i = 0; i < 4; ++i) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(outA + 16 * i),
-                             _mm256_castsi256_si128(rows[i]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + 16 * i),
-                             _mm256_extracti128_si256(rows[i], 1));
-        }
-    };
-    // The short path when both blocks have only rows 0-3 and columns 0-3 (see the SSE2 form).
-    const __m256i rows4to7 =
-        _mm256_or_si256(_mm256_or_si256(c[4], c[5]), _mm256_or_si256(c[6], c[7]));
-    const __m256i cols4to7 = _mm256_unpackhi_epi64(
-        _mm256_or_si256(_mm256_or_si256(c[0], c[1]), _mm256_or_si256(c[2], c[3])),
-        _mm256_setzero_si256());
+bool InverseDctAvx2(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out) {
+    const __m256i* c = reinterpret_cast<const __m256i*>(coef);
+    // Rows 4-7 zero, and columns 4-7 (the high 64 bits of each row) zero in rows 0-3?
+    const __m256i rows4to7 = _mm256_or_si256(_mm256_loadu_si256(c + 2), _mm256_loadu_si256(c + 3));
+    const __m256i rows0to3 = _mm256_or_si256(_mm256_loadu_si256(c), _mm256_loadu_si256(c + 1));
+    const __m256i cols4to7 = _mm256_and_si256(rows0to3, _mm256_setr_epi64x(0, -1, 0, -1));
     const __m256i upper = _mm256_or_si256(rows4to7, cols4to7);
-    if (_mm256_testz_si256(upper, upper)) {
-        idct::Lanes<Avx2>::Transform<true>(c, q, store);
-    } else {
-        idct::Lanes<Avx2>::Transform<false>(c, q, store);
-    }
+    if (_mm256_testz_si256(upper, upper)) return Transform8<true>(coef, quant, out);
+    return Transform8<false>(coef, quant, out);
 }
 
 void StorePackedAvx2(const McuRow& row, std::uint8_t* output, bool chromaFirst) {
@@ -92,6 +146,7 @@ void StorePackedAvx2(const McuRow& row, std::uint8_t* output, bool chromaFirst) 
     for (std::uint32_t m = 0; m < row.mcus; ++m) {
         const std::uint8_t* src = row.work + std::size_t{m} * kMcuBytes;
         std::uint8_t* dst = top + std::size_t{m} * 32;
+        VISTARO_UNROLL
         for (int g = 0; g < 2; ++g, src += 32) {
             const auto load = [src](std::size_t slot) {
                 return _mm256_loadu_si256(
@@ -101,6 +156,7 @@ void StorePackedAvx2(const McuRow& row, std::uint8_t* output, bool chromaFirst) 
             // Even: lines 4g and 4g + 2; odd: lines 4g + 1 and 4g + 3.
             const __m256i y[2] = {_mm256_unpacklo_epi64(y0, y1), _mm256_unpackhi_epi64(y0, y1)};
             const __m256i c[2] = {_mm256_unpacklo_epi8(cb, cr), _mm256_unpackhi_epi8(cb, cr)};
+            VISTARO_UNROLL
             for (int odd = 0; odd < 2; ++odd) {
                 const __m256i lo = chromaFirst ? _mm256_unpacklo_epi8(c[odd], y[odd])
                                                : _mm256_unpacklo_epi8(y[odd], c[odd]);

@@ -10,10 +10,10 @@ namespace vistaro {
 namespace jpeg {
 struct McuRow;
 
-// InverseDct on two blocks, one in each 128-bit half (both coefficient blocks 16-byte aligned).
-void InverseDctPairAvx2(const std::int16_t* coefA, const std::int16_t* coefB,
-                        const std::uint16_t* quantA, const std::uint16_t* quantB,
-                        std::uint8_t* outA, std::uint8_t* outB);
+// InverseDct on one block, eight columns or rows at a time (`coef` 16-byte aligned). Answers
+// false, having written nothing, for a block with a value beyond the bound where a shortcut
+// may differ from the full computation; the SSE2 form then takes it.
+bool InverseDctAvx2(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out);
 // StoreMcuRow of output type 1 (`chromaFirst` false) or 2 (true).
 void StorePackedAvx2(const McuRow& row, std::uint8_t* output, bool chromaFirst);
 }  // namespace jpeg
