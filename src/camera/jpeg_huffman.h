@@ -280,44 +280,68 @@ public:
     }
 
 private:
-    // Inlined, so that a decoder holding the reader in a local keeps its state in registers:
-    // a call would need it in memory.
-#if defined(__GNUC__)
-    __attribute__((always_inline))
-#endif
-    void
-    Refill() {
-        while (bits_ <= 56) {
-            if (pos_ + 8 <= end_) {
-                const std::uint64_t w = LoadBigEndian(data_ + pos_);
-                if (!HasFF(w)) {
-                    const int n = (64 - bits_) >> 3;
-                    buf_ |= (w >> (64 - 8 * n)) << (64 - bits_ - 8 * n);
-                    bits_ += 8 * n;
-                    pos_ += static_cast<std::size_t>(n);
-                    return;
-                }
-            }
-            if (pos_ >= end_) {
-                bits_ = 64;  // the bits below are all zero: the stream's end reads as zeros
+    // The common refill inline: eight bytes without an FF among them. The rest (stuffed bytes,
+    // markers, the end of the data) out of line, on a copy of the state passed by value, so
+    // that a decoder holding the reader in a local keeps its state in registers.
+    void Refill() {
+        if (pos_ + 8 <= end_) {
+            const std::uint64_t w = LoadBigEndian(data_ + pos_);
+            if (!HasFF(w)) {
+                const int n = (64 - bits_) >> 3;
+                buf_ |= (w >> (64 - 8 * n)) << (64 - bits_ - 8 * n);
+                bits_ += 8 * n;
+                pos_ += static_cast<std::size_t>(n);
                 return;
             }
-            const std::uint8_t b = data_[pos_];
+        }
+        const State s = RefillSlowly(data_, end_, {buf_, pos_, bits_});
+        buf_ = s.buf;
+        pos_ = s.pos;
+        bits_ = s.bits;
+    }
+
+    struct State {
+        std::uint64_t buf;
+        std::size_t pos;
+        int bits;
+    };
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    static State
+    RefillSlowly(const std::uint8_t* data, std::size_t end, State s) {
+        const auto append = [&s](std::uint8_t b) {
+            s.buf |= std::uint64_t{b} << (56 - s.bits);
+            s.bits += 8;
+        };
+        while (s.bits <= 56) {
+            if (s.pos + 8 <= end) {
+                const std::uint64_t w = LoadBigEndian(data + s.pos);
+                if (!HasFF(w)) {
+                    const int n = (64 - s.bits) >> 3;
+                    s.buf |= (w >> (64 - 8 * n)) << (64 - s.bits - 8 * n);
+                    s.bits += 8 * n;
+                    s.pos += static_cast<std::size_t>(n);
+                    return s;
+                }
+            }
+            if (s.pos >= end) {
+                s.bits = 64;  // the bits below are all zero: the stream's end reads as zeros
+                return s;
+            }
+            const std::uint8_t b = data[s.pos];
             if (b != 0xFF) {
-                Append(b);
-                ++pos_;
-            } else if (pos_ + 1 >= end_) {
-                pos_ = end_;  // a lone FF as the last byte: a marker cut short, no bits
+                append(b);
+                ++s.pos;
+            } else if (s.pos + 1 >= end) {
+                s.pos = end;  // a lone FF as the last byte: a marker cut short, no bits
             } else {
-                const std::uint8_t follower = data_[pos_ + 1];
-                pos_ += 2;
-                if (follower == 0x00) Append(0xFF);
+                const std::uint8_t follower = data[s.pos + 1];
+                s.pos += 2;
+                if (follower == 0x00) append(0xFF);
             }
         }
-    }
-    void Append(std::uint8_t b) {
-        buf_ |= std::uint64_t{b} << (56 - bits_);
-        bits_ += 8;
+        return s;
     }
     static std::uint64_t LoadBigEndian(const std::uint8_t* p) {
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -368,9 +392,10 @@ inline int DecodeBlock(BitReader& reader, const HuffmanSet& set, std::int32_t& p
     while (k < 64) {
         r.Fill();
         const std::int32_t fast = set.fastAc[r.Peek(kFastAcBits)];
-        if (fast != 0) {
+        if (fast != 0) [[likely]] {
             r.Skip(static_cast<std::uint32_t>(fast) & 0xFFu);
-            if (fast & kFastEndOfBlock) break;
+            if (fast & kFastEndOfBlock) [[unlikely]]
+                break;
             k += (fast >> 8) & 15;
             coef[kZigzagToNatural[static_cast<std::size_t>(k)]] =
                 static_cast<std::int16_t>(fast >> 16);
