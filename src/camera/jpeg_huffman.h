@@ -369,8 +369,11 @@ private:
 // Decodes one block (T.81 F.2.2) into `coef` (natural order, all zero on entry): the DC
 // difference is added to `predictor` and coefficient 0 takes the predictor as a 16-bit value.
 // Answers the zigzag position reached, 1 when the block has no AC term.
-inline int DecodeBlock(BitReader& reader, const HuffmanSet& set, std::int32_t& predictor,
-                       std::int16_t* coef) {
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int
+DecodeBlock(BitReader& reader, const HuffmanSet& set, std::int32_t& predictor, std::int16_t* coef) {
     BitReader r = reader;  // a local copy stays in registers
     r.Fill();
     std::uint32_t size;
