@@ -9,6 +9,9 @@
 //   photo75   a detailed photograph-like picture (hair, pores, knitwear, woven fabric) at
 //   photo90   quality 75 and 90: the entropy decoder's heavy case
 //
+// VISTARO_SIMD_FORM=portable|sse2|avx2 in the environment runs our path in that form instead of
+// the widest the CPU has (e.g. to see an SSE2-only CPU's figures).
+//
 // Extra modes, used by bench/compare.sh (FRAME defaults to sim):
 //   bench_frame_decode --one-frame vistaro|turbo [FRAME]   decode (and convert) one frame, for
 //                                                         callgrind
@@ -18,6 +21,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -27,6 +31,7 @@
 #include "camera/cam_tables.h"
 #include "camera/jpeg_decoder.h"
 #include "camera/pixel_convert.h"
+#include "camera/simd_form.h"
 #include "photo_frame.h"
 #include "sim/frame_encoder.h"
 #include "sim/scene.h"
@@ -191,6 +196,20 @@ extern "C" __attribute__((noinline)) int OneFrameTurbo(TurboPath& path,
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* form = std::getenv("VISTARO_SIMD_FORM")) {
+        constexpr std::array<std::pair<const char*, vistaro::SimdForm>, 3> kForms = {
+            {{"portable", vistaro::SimdForm::kPortable},
+             {"sse2", vistaro::SimdForm::kSse2},
+             {"avx2", vistaro::SimdForm::kAvx2}}};
+        bool known = false;
+        for (const auto& [name, f] : kForms) {
+            if (std::strcmp(form, name) == 0 && vistaro::UseSimdForm(f) == f) known = true;
+        }
+        if (!known) {
+            std::fprintf(stderr, "VISTARO_SIMD_FORM: %s is not a form this CPU runs\n", form);
+            return 64;
+        }
+    }
     FrameKind kind = FrameKind::kSim;
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--one-frame") == 0) {
         if (argc == 4 && !KindOf(argv[3], kind)) {

@@ -7,7 +7,8 @@
 #   bench/compare.sh [BUILD_DIR [FRAME...]]   default build/dev and the frames sim photo75
 #                                             photo90; needs bench_frame_decode built there
 #
-# Environment: REPETITIONS (default 10). Timings are the medians of the repetitions, CPU time
+# Environment: REPETITIONS (default 10). Our path runs in the widest vector form the CPU has;
+# the SSE2 form's instruction count is given too (what an SSE2-only CPU runs). Timings are the medians of the repetitions, CPU time
 # of the process, so that other load on the machine disturbs them less than wall time. On a
 # shared machine the instruction counts are the steady figure; the timings move by several per
 # cent from run to run.
@@ -65,9 +66,11 @@ for frame in "${frames[@]}"; do
     ir_ours=$(count vistaro "$frame")
     ir_turbo=$(count turbo "$frame")
     ir_nosimd=$(count turbo "$frame" env JSIMD_FORCENONE=1)
+    ir_sse2=$(count vistaro "$frame" env VISTARO_SIMD_FORM=sse2)
     echo "  instructions for one frame (valgrind --tool=callgrind)"
     printf '    %-44s %12s\n' "vistaro decode + BGR24 conversion" "$ir_ours" \
-      "TurboJPEG, SIMD" "$ir_turbo" "TurboJPEG, no SIMD" "$ir_nosimd"
+      "TurboJPEG, SIMD" "$ir_turbo" "TurboJPEG, no SIMD" "$ir_nosimd" \
+      "vistaro, SSE2 form (VISTARO_SIMD_FORM=sse2)" "$ir_sse2"
     awk -v o="$ir_ours" -v t="$ir_turbo" -v n="$ir_nosimd" 'BEGIN {
       printf "    ratio vistaro / TurboJPEG SIMD    %6.2f   (target <= 0.90)\n", o / t
       printf "    ratio vistaro / TurboJPEG no SIMD %6.2f\n", o / n
