@@ -10,6 +10,7 @@
 #include "camera/jpeg_idct.h"
 #include "camera/jpeg_instance.h"
 #include "camera/jpeg_row_store.h"
+#include "camera/simd_form.h"
 
 namespace vistaro {
 namespace {
@@ -48,46 +49,15 @@ struct alignas(32) McuCoefficients {
     std::array<std::array<std::int16_t, jpeg::kBlockSize>, jpeg::kBlocksPerMcu> block{};
 };
 
-}  // namespace
-
-void JpegDecoderDeleter::operator()(JpegDecoder* decoder) const { delete decoder; }
-
-int JpegDecCreate(JpegDecHandle& handle, int outputType) {
-    // Value-initialized: every field starts at zero (quantization tables included). The sample
-    // range-limit table is a compile-time constant shared by all instances.
-    JpegDecoder* fresh = new (std::nothrow) JpegDecoder{};
-    if (fresh == nullptr) return 1;
-    handle.reset(fresh);
-    if (outputType < JPEGDEC_Y0CB_Y1CR || outputType > JPEGDEC_RGB) {
-        handle.reset();
-        return 2;
-    }
-    fresh->outputType = outputType;
-    fresh->bitsPerPixel = BitsPerPixel(outputType);
-    return 0;
-}
-
-int JpegDecDestroy(JpegDecHandle& handle) {
-    if (!handle) return 1;
-    handle.reset();  // the instance owns its work buffer
-    return 0;
-}
-
-std::size_t JpegDecOutputBytes(const JpegDecoder* decoder) {
-    return decoder == nullptr ? 0 : decoder->outputBytes;
-}
-
-int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t outputSize) {
-    if (decoder == nullptr) return 1;
-    JpegDecoder& d = *decoder;
-    if (const JpegDecRefusal why = Check(d, output, outputSize); why != JpegDecRefusal::kNone)
-        return Refuse(d, why);
-    d.refusal = JpegDecRefusal::kNone;
-    // No whole MCU (width below 16 or height below 8): nothing to write, and with a width of 0
-    // no work buffer was ever needed.
-    const std::uint32_t mcuRows = d.height / 8u;
-    if (d.mcusPerRow == 0 || mcuRows == 0) return 0;
-
+// The MCU rows of the frame whose headers were read, into `output`: each block
+// entropy-decoded, inverse-transformed into the work buffer, then the row stored. Inlined into
+// both callers below, so that the BMI2 one compiles all of it (block decoding included) with
+// BMI2's shifts.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+DecodeMcuRows(const JpegDecoder& d, std::uint8_t* output, std::uint32_t mcuRows) {
     jpeg::BitReader reader(d.data, d.entropyStart, d.length);
     std::array<std::int32_t, jpeg::kComponents> predictor{};
     McuCoefficients coef;
@@ -139,6 +109,64 @@ int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t output
         jpeg::StoreMcuRow(d.outputType, {d.work.get(), d.mcusPerRow, r, d.height, d.stride},
                           output);
     }
+}
+
+#if defined(VISTARO_CAMERA_AVX2)
+__attribute__((target("bmi2"))) void DecodeMcuRowsBmi2(const JpegDecoder& d, std::uint8_t* output,
+                                                       std::uint32_t mcuRows) {
+    DecodeMcuRows(d, output, mcuRows);
+}
+#endif
+
+}  // namespace
+
+void JpegDecoderDeleter::operator()(JpegDecoder* decoder) const { delete decoder; }
+
+int JpegDecCreate(JpegDecHandle& handle, int outputType) {
+    // Value-initialized: every field starts at zero (quantization tables included). The sample
+    // range-limit table is a compile-time constant shared by all instances.
+    JpegDecoder* fresh = new (std::nothrow) JpegDecoder{};
+    if (fresh == nullptr) return 1;
+    handle.reset(fresh);
+    if (outputType < JPEGDEC_Y0CB_Y1CR || outputType > JPEGDEC_RGB) {
+        handle.reset();
+        return 2;
+    }
+    fresh->outputType = outputType;
+    fresh->bitsPerPixel = BitsPerPixel(outputType);
+    return 0;
+}
+
+int JpegDecDestroy(JpegDecHandle& handle) {
+    if (!handle) return 1;
+    handle.reset();  // the instance owns its work buffer
+    return 0;
+}
+
+std::size_t JpegDecOutputBytes(const JpegDecoder* decoder) {
+    return decoder == nullptr ? 0 : decoder->outputBytes;
+}
+
+int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t outputSize) {
+    if (decoder == nullptr) return 1;
+    JpegDecoder& d = *decoder;
+    if (const JpegDecRefusal why = Check(d, output, outputSize); why != JpegDecRefusal::kNone)
+        return Refuse(d, why);
+    d.refusal = JpegDecRefusal::kNone;
+    // No whole MCU (width below 16 or height below 8): nothing to write, and with a width of 0
+    // no work buffer was ever needed.
+    const std::uint32_t mcuRows = d.height / 8u;
+    if (d.mcusPerRow == 0 || mcuRows == 0) return 0;
+
+#if defined(VISTARO_CAMERA_AVX2)
+    // The AVX2 form's CPUs all have BMI2 (checked with it), whose flag-free variable shifts
+    // shorten the bit reader's chain from one code to the next.
+    if (ActiveSimdForm() == SimdForm::kAvx2) {
+        DecodeMcuRowsBmi2(d, output, mcuRows);
+        return 0;
+    }
+#endif
+    DecodeMcuRows(d, output, mcuRows);
     return 0;
 }
 

@@ -7,8 +7,9 @@ namespace {
 
 SimdForm Detect() {
 #if defined(VISTARO_CAMERA_AVX2)
-    // The AVX2 forms are built only for x86 with GCC or Clang, which provide the probe.
-    if (__builtin_cpu_supports("avx2")) return SimdForm::kAvx2;
+    // The AVX2 forms are built only for x86 with GCC or Clang, which provide the probe. The
+    // form's entropy decoder also uses BMI2 (every AVX2 CPU of Intel and AMD has it).
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")) return SimdForm::kAvx2;
 #endif
 #if defined(__SSE2__)
     return SimdForm::kSse2;
