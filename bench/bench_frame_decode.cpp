@@ -132,7 +132,6 @@ void BM_VistaroDecodeConvert(benchmark::State& state, FrameKind kind) {
         benchmark::DoNotOptimize(path.bgr.data());
         benchmark::ClobberMemory();
     }
-    state.counters["frame_bytes"] = static_cast<double>(frame.size());
 }
 
 void BM_VistaroDecode(benchmark::State& state, FrameKind kind) {

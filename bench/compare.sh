@@ -25,14 +25,18 @@ if [ ! -x "$bin" ]; then
   exit 66
 fi
 
-# Median CPU time in microseconds of one benchmark, from Google Benchmark's CSV output.
-median_cpu() {
-  local name=$1
+# Median CPU times in microseconds from Google Benchmark's CSV output, as "name median" lines.
+# The benchmarks of one call run in one process with their repetitions interleaved at random,
+# so that load from elsewhere on the machine falls on ours and TurboJPEG's alike.
+medians() {
+  local filter=$1
   shift
-  "$@" "$bin" --benchmark_filter="^${name}\$" --benchmark_repetitions="$reps" \
+  "$@" "$bin" --benchmark_filter="$filter" --benchmark_repetitions="$reps" \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-    awk -F, -v want="\"${name}_median\"" '$1 == want { printf "%.1f", $4 }'
+    awk -F, '$1 ~ /_median"$/ { n = $1; gsub(/"/, "", n); sub(/_median$/, "", n); printf "%s %.1f\n", n, $4 }'
 }
+pick() { awk -v want="$1" '$1 == want { print $2 }'; }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -46,11 +50,13 @@ count() {  # instructions executed inside OneFrame<which> for one frame
 }
 
 for frame in "${frames[@]}"; do
-  ours=$(median_cpu "BM_VistaroDecodeConvert/$frame")
-  decode=$(median_cpu "BM_VistaroDecode/$frame")
-  convert=$(median_cpu "BM_VistaroConvert/$frame")
-  turbo=$(median_cpu "BM_TurboJpegBgrBottomUp/$frame")
-  turbo_nosimd=$(median_cpu "BM_TurboJpegBgrBottomUp/$frame" env JSIMD_FORCENONE=1)
+  all=$(medians "^(BM_VistaroDecodeConvert|BM_VistaroDecode|BM_VistaroConvert|BM_TurboJpegBgrBottomUp)/$frame\$")
+  ours=$(pick "BM_VistaroDecodeConvert/$frame" <<<"$all")
+  decode=$(pick "BM_VistaroDecode/$frame" <<<"$all")
+  convert=$(pick "BM_VistaroConvert/$frame" <<<"$all")
+  turbo=$(pick "BM_TurboJpegBgrBottomUp/$frame" <<<"$all")
+  turbo_nosimd=$(medians "^BM_TurboJpegBgrBottomUp/$frame\$" env JSIMD_FORCENONE=1 |
+    pick "BM_TurboJpegBgrBottomUp/$frame")
   "$bin" --write-frame "$tmp/frame.jpg" "$frame"
   echo "== $frame: 720 x 480, $(stat -c %s "$tmp/frame.jpg") bytes; median CPU time of $reps repetitions (us per frame)"
   printf '  %-46s %9s\n' "vistaro decode + BGR24 conversion" "$ours" \
