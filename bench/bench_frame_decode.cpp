@@ -2,26 +2,37 @@
 // link's decoder, then convert to bottom-up BGR24 with the link's converter. TurboJPEG decoding
 // the same frame straight to bottom-up BGR (accurate integer IDCT) is the reference.
 //
-// The frame is the simulated device's: the synthetic head-and-shoulders scene at 720 x 480,
-// encoded 4:2:2 baseline with the quality-75 quantization table and no DHT, as the station
-// receives it every 25 ms.
+// Three 720 x 480 frames, each encoded as the simulated device does (4:2:2 baseline, the
+// station's quantization table for the quality, no DHT):
+//   sim       the simulator's synthetic head-and-shoulders scene at quality 75, as the station
+//             receives it every 25 ms; smooth, so few coefficients a block
+//   photo75   a detailed photograph-like picture (hair, pores, knitwear, woven fabric) at
+//   photo90   quality 75 and 90: the entropy decoder's heavy case
 //
-// Extra modes, used by bench/compare.sh:
-//   bench_frame_decode --one-frame vistaro|turbo   decode (and convert) one frame, for callgrind
-//   bench_frame_decode --write-frame FILE          write the frame, e.g. for vistaro-frame
+// VISTARO_SIMD_FORM=portable|sse2|avx2 in the environment runs our path in that form instead of
+// the widest the CPU has (e.g. to see an SSE2-only CPU's figures).
+//
+// Extra modes, used by bench/compare.sh (FRAME defaults to sim):
+//   bench_frame_decode --one-frame vistaro|turbo [FRAME]   decode (and convert) one frame, for
+//                                                         callgrind
+//   bench_frame_decode --write-frame FILE [FRAME]          write the frame, e.g. for vistaro-frame
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "camera/cam_tables.h"
 #include "camera/jpeg_decoder.h"
 #include "camera/pixel_convert.h"
+#include "camera/simd_form.h"
+#include "photo_frame.h"
 #include "sim/frame_encoder.h"
 #include "sim/scene.h"
 
@@ -29,19 +40,48 @@ namespace {
 
 constexpr std::uint32_t kWidth = 720;
 constexpr std::uint32_t kHeight = 480;
-constexpr std::uint16_t kQuality = 75;
 
-const std::vector<std::uint8_t>& TheFrame() {
-    static const std::vector<std::uint8_t> frame = [] {
+enum class FrameKind { kSim, kPhoto75, kPhoto90 };
+
+std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& packed, std::uint16_t quality) {
+    // T.81 K.1/K.2 doubled, zigzag, x (100 - quality) / 100: the table the station uploads.
+    const std::array<std::uint16_t, 128> quant = vistaro::QuantTableForQuality(quality);
+    std::array<std::uint8_t, 256> tone;
+    std::iota(tone.begin(), tone.end(), 0);  // tone curve left as it is
+    return vistaro::sim::EncodeFrame(packed, kWidth, kHeight, quant, tone);
+}
+
+const std::vector<std::uint8_t>& TheFrame(FrameKind kind) {
+    static const std::vector<std::uint8_t> sim = [] {
         std::vector<std::uint8_t> packed(std::size_t{kWidth} * kHeight * 2);
         vistaro::sim::Scene::Synthetic()->Render(kWidth, kHeight, {}, packed);
-        // T.81 K.1/K.2 doubled, zigzag, x (100 - 75) / 100: the table the station uploads.
-        const std::array<std::uint16_t, 128> quant = vistaro::QuantTableForQuality(kQuality);
-        std::array<std::uint8_t, 256> tone;
-        std::iota(tone.begin(), tone.end(), 0);  // tone curve left as it is
-        return vistaro::sim::EncodeFrame(packed, kWidth, kHeight, quant, tone);
+        return Encode(packed, 75);
     }();
+    static const std::vector<std::uint8_t> photo = vistaro::bench::RenderPhotoLike(kWidth, kHeight);
+    switch (kind) {
+        case FrameKind::kSim: return sim;
+        case FrameKind::kPhoto75: {
+            static const std::vector<std::uint8_t> frame = Encode(photo, 75);
+            return frame;
+        }
+        case FrameKind::kPhoto90: break;
+    }
+    static const std::vector<std::uint8_t> frame = Encode(photo, 90);
     return frame;
+}
+
+bool KindOf(const char* name, FrameKind& kind) {
+    constexpr std::array<std::pair<const char*, FrameKind>, 3> kNames = {
+        {{"sim", FrameKind::kSim},
+         {"photo75", FrameKind::kPhoto75},
+         {"photo90", FrameKind::kPhoto90}}};
+    for (const auto& [n, k] : kNames) {
+        if (std::strcmp(name, n) == 0) {
+            kind = k;
+            return true;
+        }
+    }
+    return false;
 }
 
 // The camera link's path: one decoder instance (type 1) kept across frames, buffers reused.
@@ -80,8 +120,8 @@ void Check(bool ok, benchmark::State& state, const char* what) {
     if (!ok) state.SkipWithError(what);
 }
 
-void BM_VistaroDecodeConvert(benchmark::State& state) {
-    const auto& frame = TheFrame();
+void BM_VistaroDecodeConvert(benchmark::State& state, FrameKind kind) {
+    const auto& frame = TheFrame(kind);
     VistaroPath path;
     for (auto _ : state) {
         if (!path.Decode(frame)) {
@@ -92,11 +132,10 @@ void BM_VistaroDecodeConvert(benchmark::State& state) {
         benchmark::DoNotOptimize(path.bgr.data());
         benchmark::ClobberMemory();
     }
-    state.counters["frame_bytes"] = static_cast<double>(frame.size());
 }
 
-void BM_VistaroDecode(benchmark::State& state) {
-    const auto& frame = TheFrame();
+void BM_VistaroDecode(benchmark::State& state, FrameKind kind) {
+    const auto& frame = TheFrame(kind);
     VistaroPath path;
     for (auto _ : state) {
         if (!path.Decode(frame)) {
@@ -108,9 +147,9 @@ void BM_VistaroDecode(benchmark::State& state) {
     }
 }
 
-void BM_VistaroConvert(benchmark::State& state) {
+void BM_VistaroConvert(benchmark::State& state, FrameKind kind) {
     VistaroPath path;
-    Check(path.Decode(TheFrame()), state, "decoder refused the frame");
+    Check(path.Decode(TheFrame(kind)), state, "decoder refused the frame");
     for (auto _ : state) {
         path.Convert();
         benchmark::DoNotOptimize(path.bgr.data());
@@ -118,8 +157,8 @@ void BM_VistaroConvert(benchmark::State& state) {
     }
 }
 
-void BM_TurboJpegBgrBottomUp(benchmark::State& state) {
-    const auto& frame = TheFrame();
+void BM_TurboJpegBgrBottomUp(benchmark::State& state, FrameKind kind) {
+    const auto& frame = TheFrame(kind);
     TurboPath path;
     for (auto _ : state) {
         if (!path.Decode(frame)) {
@@ -131,10 +170,15 @@ void BM_TurboJpegBgrBottomUp(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_VistaroDecodeConvert)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_VistaroDecode)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_VistaroConvert)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TurboJpegBgrBottomUp)->Unit(benchmark::kMicrosecond);
+// Named BM_x/FRAME, e.g. BM_VistaroDecodeConvert/photo90.
+#define VISTARO_FRAME_BENCHMARKS(bm)                                                    \
+    BENCHMARK_CAPTURE(bm, sim, FrameKind::kSim)->Unit(benchmark::kMicrosecond);         \
+    BENCHMARK_CAPTURE(bm, photo75, FrameKind::kPhoto75)->Unit(benchmark::kMicrosecond); \
+    BENCHMARK_CAPTURE(bm, photo90, FrameKind::kPhoto90)->Unit(benchmark::kMicrosecond)
+VISTARO_FRAME_BENCHMARKS(BM_VistaroDecodeConvert);
+VISTARO_FRAME_BENCHMARKS(BM_VistaroDecode);
+VISTARO_FRAME_BENCHMARKS(BM_VistaroConvert);
+VISTARO_FRAME_BENCHMARKS(BM_TurboJpegBgrBottomUp);
 
 // One frame each, under names callgrind can toggle collection on.
 extern "C" __attribute__((noinline)) int OneFrameVistaro(VistaroPath& path,
@@ -151,8 +195,27 @@ extern "C" __attribute__((noinline)) int OneFrameTurbo(TurboPath& path,
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--one-frame") == 0) {
-        const auto& frame = TheFrame();
+    if (const char* form = std::getenv("VISTARO_SIMD_FORM")) {
+        constexpr std::array<std::pair<const char*, vistaro::SimdForm>, 3> kForms = {
+            {{"portable", vistaro::SimdForm::kPortable},
+             {"sse2", vistaro::SimdForm::kSse2},
+             {"avx2", vistaro::SimdForm::kAvx2}}};
+        bool known = false;
+        for (const auto& [name, f] : kForms) {
+            if (std::strcmp(form, name) == 0 && vistaro::UseSimdForm(f) == f) known = true;
+        }
+        if (!known) {
+            std::fprintf(stderr, "VISTARO_SIMD_FORM: %s is not a form this CPU runs\n", form);
+            return 64;
+        }
+    }
+    FrameKind kind = FrameKind::kSim;
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--one-frame") == 0) {
+        if (argc == 4 && !KindOf(argv[3], kind)) {
+            std::fprintf(stderr, "frames: sim, photo75, photo90\n");
+            return 64;
+        }
+        const auto& frame = TheFrame(kind);
         if (std::strcmp(argv[2], "vistaro") == 0) {
             VistaroPath path;
             return OneFrameVistaro(path, frame);
@@ -164,8 +227,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--one-frame takes vistaro or turbo\n");
         return 64;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--write-frame") == 0) {
-        const auto& frame = TheFrame();
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--write-frame") == 0) {
+        if (argc == 4 && !KindOf(argv[3], kind)) {
+            std::fprintf(stderr, "frames: sim, photo75, photo90\n");
+            return 64;
+        }
+        const auto& frame = TheFrame(kind);
         FILE* f = std::fopen(argv[2], "wb");
         if (f == nullptr || std::fwrite(frame.data(), 1, frame.size(), f) != frame.size())
             return 73;

@@ -10,6 +10,7 @@
 #include "camera/jpeg_idct.h"
 #include "camera/jpeg_instance.h"
 #include "camera/jpeg_row_store.h"
+#include "camera/simd_form.h"
 
 namespace vistaro {
 namespace {
@@ -42,10 +43,80 @@ JpegDecRefusal Check(const JpegDecoder& d, const std::uint8_t* output, std::size
     return JpegDecRefusal::kNone;
 }
 
-// One block's coefficients, 16-byte aligned for the vector transform; all zero between uses.
-struct alignas(16) CoefficientBlock {
-    std::array<std::int16_t, jpeg::kBlockSize> c{};
+// The coefficients of one MCU's four blocks, 32-byte aligned for the vector transforms; all
+// zero between uses, so that the entropy decoder only writes the terms a block has.
+struct alignas(32) McuCoefficients {
+    std::array<std::array<std::int16_t, jpeg::kBlockSize>, jpeg::kBlocksPerMcu> block{};
 };
+
+// The MCU rows of the frame whose headers were read, into `output`: each block
+// entropy-decoded, inverse-transformed into the work buffer, then the row stored. Inlined into
+// both callers below, so that the BMI2 one compiles all of it (block decoding included) with
+// BMI2's shifts.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+DecodeMcuRows(const JpegDecoder& d, std::uint8_t* output, std::uint32_t mcuRows) {
+    jpeg::BitReader reader(d.data, d.entropyStart, d.length);
+    std::array<std::int32_t, jpeg::kComponents> predictor{};
+    McuCoefficients coef;
+
+    // Per block of an MCU: component, table set, quantization table.
+    struct BlockPlan {
+        std::size_t component;
+        jpeg::HuffmanSet set;
+        const std::uint16_t* quant;
+    };
+    std::array<BlockPlan, jpeg::kBlocksPerMcu> plan{};
+    constexpr std::array<std::size_t, jpeg::kBlocksPerMcu> kComponentOfBlock = {0, 0, 1, 2};
+    for (std::size_t b = 0; b < jpeg::kBlocksPerMcu; ++b) {
+        const std::size_t c = kComponentOfBlock[b];
+        plan[b] = {c, jpeg::kHuffmanSets[d.huffmanSet[c] & 1u],
+                   d.quant[d.components[c].quantTable].data()};
+    }
+
+    // A width that is not a whole number of MCUs leaves a partial MCU at the end of every row
+    // of the stream. It is decoded to keep the entropy data and the DC predictors in step, and
+    // not stored: the picture keeps the whole MCUs only.
+    const bool partialMcu = d.width % 16u != 0;
+    for (std::uint32_t r = 0; r < mcuRows; ++r) {
+        std::uint8_t* slot = d.work.get();
+        for (std::uint32_t m = 0; m < d.mcusPerRow; ++m, slot += jpeg::kMcuBytes) {
+            for (std::size_t b = 0; b < jpeg::kBlocksPerMcu; ++b) {
+                std::int16_t* c = coef.block[b].data();
+                const int reached =
+                    jpeg::DecodeBlock(reader, plan[b].set, predictor[plan[b].component], c);
+                std::uint8_t* const blockSlot = slot + b * jpeg::kSlotBytes;
+                if (reached == 1) {
+                    // No AC term: one sample value throughout, and only the DC to clear.
+                    std::memset(blockSlot, jpeg::DcOnlySample(c[0], plan[b].quant[0]), 64);
+                    c[0] = 0;
+                } else {
+                    jpeg::InverseDct(c, plan[b].quant, blockSlot);
+                    coef.block[b] = {};
+                }
+            }
+        }
+        if (partialMcu) {
+            for (std::size_t b = 0; b < jpeg::kBlocksPerMcu; ++b) {
+                // Where the block ended does not matter: it is dropped.
+                (void)jpeg::DecodeBlock(reader, plan[b].set, predictor[plan[b].component],
+                                        coef.block[b].data());
+                coef.block[b] = {};
+            }
+        }
+        jpeg::StoreMcuRow(d.outputType, {d.work.get(), d.mcusPerRow, r, d.height, d.stride},
+                          output);
+    }
+}
+
+#if defined(VISTARO_CAMERA_AVX2)
+__attribute__((target("bmi2"))) void DecodeMcuRowsBmi2(const JpegDecoder& d, std::uint8_t* output,
+                                                       std::uint32_t mcuRows) {
+    DecodeMcuRows(d, output, mcuRows);
+}
+#endif
 
 }  // namespace
 
@@ -87,53 +158,15 @@ int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t output
     const std::uint32_t mcuRows = d.height / 8u;
     if (d.mcusPerRow == 0 || mcuRows == 0) return 0;
 
-    jpeg::BitReader reader(d.data, d.entropyStart, d.length);
-    std::array<std::int32_t, jpeg::kComponents> predictor{};
-    CoefficientBlock block;
-
-    // Per block of an MCU: component, table set, quantization table.
-    struct BlockPlan {
-        std::size_t component;
-        jpeg::HuffmanSet set;
-        const std::uint16_t* quant;
-    };
-    std::array<BlockPlan, jpeg::kBlocksPerMcu> plan{};
-    constexpr std::array<std::size_t, jpeg::kBlocksPerMcu> kComponentOfBlock = {0, 0, 1, 2};
-    for (std::size_t b = 0; b < jpeg::kBlocksPerMcu; ++b) {
-        const std::size_t c = kComponentOfBlock[b];
-        plan[b] = {c, jpeg::kHuffmanSets[d.huffmanSet[c] & 1u],
-                   d.quant[d.components[c].quantTable].data()};
+#if defined(VISTARO_CAMERA_AVX2)
+    // The AVX2 form's CPUs all have BMI2 (checked with it), whose flag-free variable shifts
+    // shorten the bit reader's chain from one code to the next.
+    if (ActiveSimdForm() == SimdForm::kAvx2) {
+        DecodeMcuRowsBmi2(d, output, mcuRows);
+        return 0;
     }
-
-    // A width that is not a whole number of MCUs leaves a partial MCU at the end of every row
-    // of the stream. It is decoded to keep the entropy data and the DC predictors in step, and
-    // not stored: the picture keeps the whole MCUs only.
-    const bool partialMcu = d.width % 16u != 0;
-    for (std::uint32_t r = 0; r < mcuRows; ++r) {
-        std::uint8_t* slot = d.work.get();
-        for (std::uint32_t m = 0; m < d.mcusPerRow; ++m) {
-            for (const BlockPlan& p : plan) {
-                const int reached =
-                    jpeg::DecodeBlock(reader, p.set, predictor[p.component], block.c.data());
-                if (reached == 1) {
-                    std::memset(slot, jpeg::DcOnlySample(block.c[0], p.quant[0]), 64);
-                    block.c[0] = 0;
-                } else {
-                    jpeg::InverseDct(block.c.data(), p.quant, slot);
-                    block.c = {};
-                }
-                slot += jpeg::kSlotBytes;
-            }
-        }
-        if (partialMcu) {
-            for (const BlockPlan& p : plan) {
-                (void)jpeg::DecodeBlock(reader, p.set, predictor[p.component], block.c.data());
-                block.c = {};
-            }
-        }
-        jpeg::StoreMcuRow(d.outputType, {d.work.get(), d.mcusPerRow, r, d.height, d.stride},
-                          output);
-    }
+#endif
+    DecodeMcuRows(d, output, mcuRows);
     return 0;
 }
 

@@ -161,18 +161,9 @@ inline constexpr NibbleTable kChromaAcTable = BuildNibbleTable(kChromaAc, TableC
 static_assert(kLumaDcTable.ok && kLumaAcTable.ok && kChromaDcTable.ok && kChromaAcTable.ok,
               "every 16-bit pattern must resolve to a leaf");
 
-// The tables of one set: 0 luminance, 1 chrominance.
-struct HuffmanSet {
-    const std::uint16_t* dc;
-    const std::uint16_t* ac;
-};
-inline constexpr std::array<HuffmanSet, 2> kHuffmanSets = {
-    HuffmanSet{kLumaDcTable.entries.data(), kLumaAcTable.entries.data()},
-    HuffmanSet{kChromaDcTable.entries.data(), kChromaAcTable.entries.data()}};
-
 // Resolves the code at the top of `peek16` (the next 16 bits of the stream, first bit in bit
 // 15); answers the leaf entry.
-inline std::uint32_t LookupCode(const std::uint16_t* table, std::uint32_t peek16) {
+constexpr std::uint32_t LookupCode(const std::uint16_t* table, std::uint32_t peek16) {
     std::uint32_t e = table[peek16 >> 12];
     if (e & kLeaf) return e;
     e = table[e * 16 + ((peek16 >> 8) & 15u)];
@@ -181,6 +172,84 @@ inline std::uint32_t LookupCode(const std::uint16_t* table, std::uint32_t peek16
     if (e & kLeaf) return e;
     return table[e * 16 + (peek16 & 15u)];
 }
+
+// T.81 F.2.2.1 EXTEND: the s-bit magnitude category value v as a signed number.
+constexpr std::int32_t Extend(std::uint32_t v, std::uint32_t s) {
+    const std::uint32_t half = (1u << s) >> 1;
+    return static_cast<std::int32_t>(v) -
+           (v < half ? static_cast<std::int32_t>((1u << s) - 1u) : 0);
+}
+
+// ---- One-step lookup of whole AC terms. Most AC codes are short and so are their magnitude
+// bits: where code and magnitude together fit the next kFastAcBits bits, one table entry gives
+// the bits to skip, the zero run and the coefficient itself (or says end of block), so the
+// common term costs one load. Longer ones answer 0 and go through the nested tables. ----
+
+inline constexpr int kFastAcBits = 10;
+// Entry: bits 0-7 the bits taken (0: not here), 8-11 the zero run, bit 12 end of block,
+// bits 16-31 the coefficient as a signed value.
+inline constexpr std::int32_t kFastEndOfBlock = 1 << 12;
+
+constexpr std::array<std::int32_t, 1u << kFastAcBits> BuildFastAc(const NibbleTable& nested) {
+    std::array<std::int32_t, 1u << kFastAcBits> t{};
+    for (std::uint32_t peek = 0; peek < (1u << kFastAcBits); ++peek) {
+        const std::uint32_t e = LookupCode(nested.entries.data(), peek << (16 - kFastAcBits));
+        const std::uint32_t length = LeafLength(e);
+        const std::uint32_t rs = LeafSymbol(e);
+        const std::uint32_t s = rs & 15u;
+        if (length == 0 || length + s > kFastAcBits) continue;  // the unassigned code, or long
+        if (rs == 0) {
+            t[peek] = static_cast<std::int32_t>(length) | kFastEndOfBlock;
+            continue;
+        }
+        const std::uint32_t magnitude = (peek >> (kFastAcBits - length - s)) & ((1u << s) - 1u);
+        const std::int32_t value = Extend(magnitude, s);
+        t[peek] = static_cast<std::int32_t>((static_cast<std::uint32_t>(value) << 16) |
+                                            ((rs >> 4) << 8) | (length + s));
+    }
+    return t;
+}
+
+inline constexpr std::array<std::int32_t, 1u << kFastAcBits> kLumaFastAc =
+    BuildFastAc(kLumaAcTable);
+inline constexpr std::array<std::int32_t, 1u << kFastAcBits> kChromaFastAc =
+    BuildFastAc(kChromaAcTable);
+// The most frequent terms must be there: end of block and the size-1 coefficients.
+static_assert(kLumaFastAc[0b1010u << (kFastAcBits - 4)] == (4 | kFastEndOfBlock));
+static_assert(kChromaFastAc[0] == (2 | kFastEndOfBlock));
+static_assert(kLumaFastAc[0b001u << (kFastAcBits - 3)] == ((1 << 16) | 3));     // 0x01, bit 1
+static_assert(kLumaFastAc[0b000u << (kFastAcBits - 3)] == ((-1 * 65536) | 3));  // 0x01, bit 0
+
+// The DC codes in one step where they fit kFastDcBits bits (all luminance ones, all but the
+// two longest chrominance ones): entry = code length | size << 8, 0 when longer.
+inline constexpr int kFastDcBits = 9;
+constexpr std::array<std::uint16_t, 1u << kFastDcBits> BuildFastDc(const NibbleTable& nested) {
+    std::array<std::uint16_t, 1u << kFastDcBits> t{};
+    for (std::uint32_t peek = 0; peek < (1u << kFastDcBits); ++peek) {
+        const std::uint32_t e = LookupCode(nested.entries.data(), peek << (16 - kFastDcBits));
+        if (LeafLength(e) <= kFastDcBits)
+            t[peek] = static_cast<std::uint16_t>(LeafLength(e) | (LeafSymbol(e) << 8));
+    }
+    return t;
+}
+inline constexpr std::array<std::uint16_t, 1u << kFastDcBits> kLumaFastDc =
+    BuildFastDc(kLumaDcTable);
+inline constexpr std::array<std::uint16_t, 1u << kFastDcBits> kChromaFastDc =
+    BuildFastDc(kChromaDcTable);
+static_assert(kLumaFastDc[0] == 2 && kChromaFastDc[0] == 2, "size 0 is code 00 in both");
+
+// The tables of one set: 0 luminance, 1 chrominance.
+struct HuffmanSet {
+    const std::uint16_t* dc;
+    const std::uint16_t* ac;
+    const std::int32_t* fastAc;
+    const std::uint16_t* fastDc;
+};
+inline constexpr std::array<HuffmanSet, 2> kHuffmanSets = {
+    HuffmanSet{kLumaDcTable.entries.data(), kLumaAcTable.entries.data(), kLumaFastAc.data(),
+               kLumaFastDc.data()},
+    HuffmanSet{kChromaDcTable.entries.data(), kChromaAcTable.entries.data(), kChromaFastAc.data(),
+               kChromaFastDc.data()}};
 
 // ---- Bit reader of the entropy-coded data. The stream it yields: every byte in order, a
 // stuffed FF 00 as FF, a marker (FF and any other byte) skipped with its follower, and after the
@@ -197,6 +266,8 @@ public:
         if (bits_ < 32) Refill();
     }
     std::uint32_t Peek16() const { return static_cast<std::uint32_t>(buf_ >> 48); }
+    // The next n bits (1-16), without taking them.
+    std::uint32_t Peek(int n) const { return static_cast<std::uint32_t>(buf_ >> (64 - n)); }
     void Skip(std::uint32_t n) {
         buf_ <<= n;
         bits_ -= static_cast<int>(n);
@@ -209,40 +280,79 @@ public:
     }
 
 private:
+    // The common refill inline: eight bytes without an FF among them. The rest (stuffed bytes,
+    // markers, the end of the data) out of line, on a copy of the state passed by value, so
+    // that a decoder holding the reader in a local keeps its state in registers.
     void Refill() {
-        while (bits_ <= 56) {
-            if (pos_ + 8 <= end_) {
-                std::uint64_t w = 0;
-                for (int i = 0; i < 8; ++i)
-                    w = (w << 8) | data_[pos_ + static_cast<std::size_t>(i)];
-                if (!HasFF(w)) {
-                    const int n = (64 - bits_) >> 3;
-                    buf_ |= (w >> (64 - 8 * n)) << (64 - bits_ - 8 * n);
-                    bits_ += 8 * n;
-                    pos_ += static_cast<std::size_t>(n);
-                    return;
-                }
-            }
-            if (pos_ >= end_) {
-                bits_ = 64;  // the bits below are all zero: the stream's end reads as zeros
+        if (pos_ + 8 <= end_) {
+            const std::uint64_t w = LoadBigEndian(data_ + pos_);
+            if (!HasFF(w)) {
+                const int n = (64 - bits_) >> 3;
+                buf_ |= (w >> (64 - 8 * n)) << (64 - bits_ - 8 * n);
+                bits_ += 8 * n;
+                pos_ += static_cast<std::size_t>(n);
                 return;
             }
-            const std::uint8_t b = data_[pos_];
+        }
+        const State s = RefillSlowly(data_, end_, {buf_, pos_, bits_});
+        buf_ = s.buf;
+        pos_ = s.pos;
+        bits_ = s.bits;
+    }
+
+    struct State {
+        std::uint64_t buf;
+        std::size_t pos;
+        int bits;
+    };
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    static State
+    RefillSlowly(const std::uint8_t* data, std::size_t end, State s) {
+        const auto append = [&s](std::uint8_t b) {
+            s.buf |= std::uint64_t{b} << (56 - s.bits);
+            s.bits += 8;
+        };
+        while (s.bits <= 56) {
+            if (s.pos + 8 <= end) {
+                const std::uint64_t w = LoadBigEndian(data + s.pos);
+                if (!HasFF(w)) {
+                    const int n = (64 - s.bits) >> 3;
+                    s.buf |= (w >> (64 - 8 * n)) << (64 - s.bits - 8 * n);
+                    s.bits += 8 * n;
+                    s.pos += static_cast<std::size_t>(n);
+                    return s;
+                }
+            }
+            if (s.pos >= end) {
+                s.bits = 64;  // the bits below are all zero: the stream's end reads as zeros
+                return s;
+            }
+            const std::uint8_t b = data[s.pos];
             if (b != 0xFF) {
-                Append(b);
-                ++pos_;
-            } else if (pos_ + 1 >= end_) {
-                pos_ = end_;  // a lone FF as the last byte: a marker cut short, no bits
+                append(b);
+                ++s.pos;
+            } else if (s.pos + 1 >= end) {
+                s.pos = end;  // a lone FF as the last byte: a marker cut short, no bits
             } else {
-                const std::uint8_t follower = data_[pos_ + 1];
-                pos_ += 2;
-                if (follower == 0x00) Append(0xFF);
+                const std::uint8_t follower = data[s.pos + 1];
+                s.pos += 2;
+                if (follower == 0x00) append(0xFF);
             }
         }
+        return s;
     }
-    void Append(std::uint8_t b) {
-        buf_ |= std::uint64_t{b} << (56 - bits_);
-        bits_ += 8;
+    static std::uint64_t LoadBigEndian(const std::uint8_t* p) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);  // one load and one byte swap
+        return __builtin_bswap64(w);
+#else
+        std::uint64_t w = 0;
+        for (int i = 0; i < 8; ++i) w = (w << 8) | p[i];
+        return w;
+#endif
     }
     static bool HasFF(std::uint64_t w) {
         const std::uint64_t x = ~w;  // an FF byte becomes a zero byte
@@ -256,40 +366,56 @@ private:
     int bits_ = 0;
 };
 
-// T.81 F.2.2.1 EXTEND: the s-bit magnitude category value v as a signed number.
-inline std::int32_t Extend(std::uint32_t v, std::uint32_t s) {
-    const std::uint32_t half = (1u << s) >> 1;
-    return static_cast<std::int32_t>(v) -
-           (v < half ? static_cast<std::int32_t>((1u << s) - 1u) : 0);
-}
-
 // Decodes one block (T.81 F.2.2) into `coef` (natural order, all zero on entry): the DC
 // difference is added to `predictor` and coefficient 0 takes the predictor as a 16-bit value.
 // Answers the zigzag position reached, 1 when the block has no AC term.
-inline int DecodeBlock(BitReader& reader, const HuffmanSet& set, std::int32_t& predictor,
-                       std::int16_t* coef) {
-    reader.Fill();
-    std::uint32_t e = LookupCode(set.dc, reader.Peek16());
-    reader.Skip(LeafLength(e));
-    const std::uint32_t size = LeafSymbol(e);  // 0-11; code <= 11 bits + 11 bits <= 32
-    const std::int32_t diff = Extend(reader.Take(size), size);
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int
+DecodeBlock(BitReader& reader, const HuffmanSet& set, std::int32_t& predictor, std::int16_t* coef) {
+    BitReader r = reader;  // a local copy stays in registers
+    r.Fill();
+    std::uint32_t size;
+    if (const std::uint32_t fast = set.fastDc[r.Peek(kFastDcBits)]; fast != 0) {
+        r.Skip(fast & 0xFFu);
+        size = fast >> 8;
+    } else {
+        const std::uint32_t e = LookupCode(set.dc, r.Peek16());
+        r.Skip(LeafLength(e));
+        size = LeafSymbol(e);
+    }
+    // size 0-11; code <= 11 bits + 11 bits <= 32
+    const std::int32_t diff = Extend(r.Take(size), size);
     predictor = static_cast<std::int32_t>(static_cast<std::uint32_t>(predictor) +
                                           static_cast<std::uint32_t>(diff));
     coef[0] = static_cast<std::int16_t>(predictor);
 
     int k = 1;
     while (k < 64) {
-        reader.Fill();
-        e = LookupCode(set.ac, reader.Peek16());
-        reader.Skip(LeafLength(e));
+        r.Fill();
+        const std::int32_t fast = set.fastAc[r.Peek(kFastAcBits)];
+        if (fast != 0) [[likely]] {
+            r.Skip(static_cast<std::uint32_t>(fast) & 0xFFu);
+            if (fast & kFastEndOfBlock) [[unlikely]]
+                break;
+            k += (fast >> 8) & 15;
+            coef[kZigzagToNatural[static_cast<std::size_t>(k)]] =
+                static_cast<std::int16_t>(fast >> 16);
+            ++k;
+            continue;
+        }
+        const std::uint32_t e = LookupCode(set.ac, r.Peek16());
+        r.Skip(LeafLength(e));
         const std::uint32_t rs = LeafSymbol(e);
         if (rs == 0) break;  // end of block
         k += static_cast<int>(rs >> 4);
         const std::uint32_t s = rs & 15u;  // code <= 16 bits + s <= 10 bits <= 32
         coef[kZigzagToNatural[static_cast<std::size_t>(k)]] =
-            static_cast<std::int16_t>(Extend(reader.Take(s), s));
+            static_cast<std::int16_t>(Extend(r.Take(s), s));
         ++k;
     }
+    reader = r;
     return k;
 }
 

@@ -27,12 +27,12 @@ inline std::uint8_t RangeLimit(std::int32_t v) {
 
 // Transforms one block: `coef` holds 64 coefficients in natural order, `quant` the 64 table
 // values in natural order; the 8 x 8 samples go to `out`, 8 bytes per row. `coef` must be
-// 16-byte aligned.
+// 16-byte aligned. Runs the form ActiveSimdForm() names (AVX2, SSE2 or portable).
 void InverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out);
 
 // The same transform in plain C++, one column and one row at a time. InverseDct uses SSE2
-// where it is available; this version is the portable one and the reference the tests hold
-// the vector one to.
+// where it is available and ActiveSimdForm() allows; this version is the portable one and the
+// reference the tests hold the vector ones to.
 void InverseDctPortable(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out);
 
 // A block whose AC coefficients are all zero: both passes take their shortcut (dequantized DC

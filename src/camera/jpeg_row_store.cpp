@@ -8,6 +8,8 @@
 
 #include "camera/jpeg_decoder.h"
 #include "camera/jpeg_instance.h"
+#include "camera/simd_avx2.h"
+#include "camera/simd_form.h"
 
 namespace vistaro::jpeg {
 namespace {
@@ -107,12 +109,15 @@ Rgb StudioYCbCrToRgb(std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
 
 void StoreMcuRow(int outputType, const McuRow& row, std::uint8_t* output) {
     using U8 = std::uint8_t;
+    const SimdForm form = ActiveSimdForm();
     switch (outputType) {
-#if defined(__SSE2__)
-        case JPEGDEC_Y0CB_Y1CR: StorePacked<false>(row, output); break;
-        case JPEGDEC_CB_Y0_CR_Y1: StorePacked<true>(row, output); break;
-#else
         case JPEGDEC_Y0CB_Y1CR:
+#if defined(VISTARO_CAMERA_AVX2)
+            if (form == SimdForm::kAvx2) return StorePackedAvx2(row, output, false);
+#endif
+#if defined(__SSE2__)
+            if (form != SimdForm::kPortable) return StorePacked<false>(row, output);
+#endif
             Store<32, false>(row, output, [](U8* d, int i, U8 y0, U8 y1, U8 cb, U8 cr) {
                 d[4 * i] = y0;
                 d[4 * i + 1] = cb;
@@ -121,6 +126,12 @@ void StoreMcuRow(int outputType, const McuRow& row, std::uint8_t* output) {
             });
             break;
         case JPEGDEC_CB_Y0_CR_Y1:
+#if defined(VISTARO_CAMERA_AVX2)
+            if (form == SimdForm::kAvx2) return StorePackedAvx2(row, output, true);
+#endif
+#if defined(__SSE2__)
+            if (form != SimdForm::kPortable) return StorePacked<true>(row, output);
+#endif
             Store<32, false>(row, output, [](U8* d, int i, U8 y0, U8 y1, U8 cb, U8 cr) {
                 d[4 * i] = cb;
                 d[4 * i + 1] = y0;
@@ -128,7 +139,6 @@ void StoreMcuRow(int outputType, const McuRow& row, std::uint8_t* output) {
                 d[4 * i + 3] = y1;
             });
             break;
-#endif
         case JPEGDEC_BGR:
             Store<48, true>(row, output, [](U8* d, int i, U8 y0, U8 y1, U8 cb, U8 cr) {
                 PutRgbPair(d + 6 * i, y0, y1, Terms(cb, cr), 2, 1, 0);

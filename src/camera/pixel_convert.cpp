@@ -7,6 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "camera/simd_avx2.h"
+#include "camera/simd_form.h"
+
 namespace vistaro {
 namespace {
 
@@ -110,19 +113,24 @@ std::uint32_t BgrPairsSse2(const std::uint8_t* s, std::uint8_t* d, std::uint32_t
 
 void ConvertRowsBgr(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width,
                     std::uint32_t height) {
-#ifdef __SSE2__
+    const SimdForm form = ActiveSimdForm();
     const std::uint32_t pairs = width / 2;
     for (std::uint32_t row = 0; row < height; ++row) {
         const std::uint8_t* s = src + std::size_t{2} * width * row;
         std::uint8_t* d = dst + std::size_t{3} * width * (height - 1 - row);
-        const std::uint32_t done = BgrPairsSse2(s, d, pairs);
+        std::uint32_t done = 0;
+#if defined(VISTARO_CAMERA_AVX2)
+        if (form == SimdForm::kAvx2) done = BgrPairsAvx2(s, d, pairs);
+#endif
+#ifdef __SSE2__
+        if (form != SimdForm::kPortable)
+            done +=
+                BgrPairsSse2(s + 4 * std::size_t{done}, d + 6 * std::size_t{done}, pairs - done);
+#endif
         // The rest of the row (and an odd last pixel) as one row of the portable loop.
         ConvertRows<3>(s + 4 * std::size_t{done}, d + 6 * std::size_t{done}, width - 2 * done, 1,
                        PutBgr);
     }
-#else
-    ConvertRows<3>(src, dst, width, height, PutBgr);
-#endif
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <tuple>
 
 #include "camera/jpeg_row_store.h"
+#include "camera/simd_form.h"
 #include "jpeg_test_frames.h"
+#include "simd_forms.h"
 
 namespace vistaro {
 namespace {
@@ -225,6 +227,103 @@ TEST(JpegDecGeometry, Type1WritesExactlyTheFrameTopDown) {
     EXPECT_TRUE(
         std::all_of(ones.out.begin() + 691200, ones.out.end(), [](auto b) { return b == 0xFF; }));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Every vector form (SSE2, AVX2: inverse DCT and row stores) writes the portable form's bytes,
+// on the bit-exact frame set and in every output type.
+
+class JpegDecFormTest : public ::testing::TestWithParam<SimdForm> {};
+
+TEST_P(JpegDecFormTest, WritesThePortableFormsBytes) {
+    const SimdForm form = GetParam();
+    if (static_cast<int>(form) > static_cast<int>(BestSimdForm()))
+        GTEST_SKIP() << "this CPU or build has no " << testing_forms::FormName(form) << " form";
+    for (const auto& [width, height] : {std::pair<std::uint32_t, std::uint32_t>{16, 8},
+                                        {64, 48},
+                                        {96, 20},
+                                        {33, 17},
+                                        {250, 30},
+                                        {728, 484}}) {
+        for (const int quality : {10, 50, 75, 90, 100}) {
+            for (const Content content :
+                 {Content::kNatural, Content::kFlat, Content::kSaturatedEdges}) {
+                const Bytes frame =
+                    jpegtest::DeviceFrame(width, height, content, quality, width + height);
+                for (int type = JPEGDEC_Y0CB_Y1CR; type <= JPEGDEC_RGB; ++type) {
+                    const JpegDecHandle h = NewDecoder(type);
+                    Decoded portable;
+                    {
+                        const testing_forms::FormScope scope(SimdForm::kPortable);
+                        portable = Decode(h.get(), frame);
+                    }
+                    const testing_forms::FormScope scope(form);
+                    const Decoded vector = Decode(h.get(), frame);
+                    ASSERT_EQ(portable.decode, 0);
+                    ASSERT_EQ(vector.decode, 0);
+                    ASSERT_TRUE(vector.out == portable.out)
+                        << width << "x" << height << " q" << quality << " type " << type;
+                }
+            }
+        }
+    }
+}
+
+TEST_P(JpegDecFormTest, ExtremeCoefficientsGiveThePortableFormsBytes) {
+    // Hand-made blocks whose DC runs far up and down and whose tables are 16-bit: the vector
+    // forms' bounds and shortcuts are crossed in both directions.
+    const SimdForm form = GetParam();
+    if (static_cast<int>(form) > static_cast<int>(BestSimdForm()))
+        GTEST_SKIP() << "this CPU or build has no " << testing_forms::FormName(form) << " form";
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 40; ++round) {
+        jpegtest::FrameRecipe recipe;
+        recipe.width = 64;
+        recipe.height = 16;
+        std::array<std::uint16_t, 64> q{};
+        for (auto& v : q)
+            v = static_cast<std::uint16_t>(round % 2 ? 1 + rng() % 65535 : 1 + rng() % 40);
+        recipe.dqt = {{0x10, q}, {0x11, q}};
+        jpegtest::BitWriter bits;
+        for (int block = 0; block < 4 * 4 * 2; ++block) {
+            // DC: luma size 11 is code 111111110 (9 bits), chroma 11111111110 (11 bits).
+            const bool luma = block % 4 < 2;
+            const int dc = static_cast<int>(rng() % 4095) - 2047;
+            if (luma)
+                bits.Put(0x1FE, 9);
+            else
+                bits.Put(0x7FE, 11);
+            bits.PutValue(dc == 0 ? 1 : dc, 11);
+            // A few AC terms of size 1 (luma 00 / chroma 01 for 0x01) or end of block.
+            for (int k = 0; k < 5 && rng() % 3 != 0; ++k) {
+                if (luma)
+                    bits.Put(0b00, 2);
+                else
+                    bits.Put(0b01, 2);
+                bits.PutValue(rng() % 2 ? 1 : -1, 1);
+            }
+            if (luma)
+                bits.Put(0b1010, 4);
+            else
+                bits.Put(0b00, 2);
+        }
+        recipe.entropy = bits.Finish();
+        const Bytes frame = jpegtest::BuildFrame(recipe);
+        const JpegDecHandle h = NewDecoder();
+        Decoded portable;
+        {
+            const testing_forms::FormScope scope(SimdForm::kPortable);
+            portable = Decode(h.get(), frame);
+        }
+        const testing_forms::FormScope scope(form);
+        const Decoded vector = Decode(h.get(), frame);
+        ASSERT_EQ(portable.decode, 0);
+        ASSERT_TRUE(vector.out == portable.out) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, JpegDecFormTest,
+                         ::testing::Values(SimdForm::kSse2, SimdForm::kAvx2),
+                         [](const auto& p) { return testing_forms::FormName(p.param); });
 
 // ---------------------------------------------------------------------------------------------
 // Output types 2, 3 and 4 hold the same samples as type 1 in their own layouts.

@@ -13,6 +13,7 @@
 
 #include "camera/jpeg_huffman.h"
 #include "camera/jpeg_idct.h"
+#include "simd_forms.h"
 
 namespace vistaro::jpeg {
 namespace {
@@ -97,6 +98,43 @@ INSTANTIATE_TEST_SUITE_P(Tables, JpegHuffmanTest,
                                            TableCase{"LumaAc", 0, false, 16},
                                            TableCase{"ChromaAc", 1, false, 16}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The one-step tables against the nested ones: every pattern of the lookahead either resolves
+// to the very code, magnitude and value the nested table and EXTEND give, or defers to them.
+TEST(JpegHuffmanFastTables, AgreeWithTheNestedTablesOnEveryPattern) {
+    for (const HuffmanSet& set : kHuffmanSets) {
+        int fastAc = 0;
+        for (std::uint32_t peek = 0; peek < (1u << kFastAcBits); ++peek) {
+            const std::int32_t fast = set.fastAc[peek];
+            const std::uint32_t e = LookupCode(set.ac, peek << (16 - kFastAcBits));
+            const std::uint32_t length = LeafLength(e), rs = LeafSymbol(e), s = rs & 15u;
+            if (fast == 0) {
+                ASSERT_TRUE(length == 0 || length + s > kFastAcBits) << std::hex << peek;
+                continue;
+            }
+            ++fastAc;
+            if (rs == 0) {
+                ASSERT_EQ(fast, static_cast<std::int32_t>(length) | kFastEndOfBlock);
+                continue;
+            }
+            const std::uint32_t magnitude = (peek >> (kFastAcBits - length - s)) & ((1u << s) - 1u);
+            ASSERT_EQ(fast & 0xFF, static_cast<std::int32_t>(length + s)) << std::hex << peek;
+            ASSERT_EQ((fast >> 8) & 0x1F, static_cast<std::int32_t>(rs >> 4)) << std::hex << peek;
+            ASSERT_EQ(fast >> 16, Extend(magnitude, s)) << std::hex << peek;
+        }
+        // Most patterns are whole terms: the point of the table.
+        EXPECT_GT(fastAc, (1 << kFastAcBits) * 3 / 4);
+        for (std::uint32_t peek = 0; peek < (1u << kFastDcBits); ++peek) {
+            const std::uint32_t e = LookupCode(set.dc, peek << (16 - kFastDcBits));
+            const std::uint32_t fast = set.fastDc[peek];
+            if (LeafLength(e) > kFastDcBits) {
+                ASSERT_EQ(fast, 0u) << std::hex << peek;
+            } else {
+                ASSERT_EQ(fast, LeafLength(e) | (LeafSymbol(e) << 8)) << std::hex << peek;
+            }
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Bit reader against a byte-at-a-time model of the entropy-coded data.
@@ -197,6 +235,12 @@ TEST(JpegInverseDct, VectorVersionEqualsPortableOne) {
         }
         const auto portable = Transform(InverseDctPortable, b, q);
         ASSERT_EQ(Transform(InverseDct, b, q), portable) << "round " << round;
+        // And each vector form forced, whichever the CPU would choose.
+        for (const SimdForm form : testing_forms::VectorForms()) {
+            const testing_forms::FormScope scope(form);
+            ASSERT_EQ(Transform(InverseDct, b, q), portable)
+                << testing_forms::FormName(form) << " round " << round;
+        }
         if (kind == 3) {
             ASSERT_EQ(DcOnlySample(b.c[0], q[0]), portable[0]) << "round " << round;
         }

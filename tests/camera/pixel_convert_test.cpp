@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "simd_forms.h"
+
 namespace vistaro {
 namespace {
 
@@ -96,7 +98,25 @@ TEST(PixelConvert, OddWidthConvertsItsLastPixelWithinTheRow) {
 namespace vistaro {
 namespace {
 
-TEST(PixelConvert, WideRowsMatchTheFormulasPixelForPixel) {
+void WideRowsMatchTheFormulas(const char* form);
+
+TEST(PixelConvert, WideRowsMatchTheFormulasPixelForPixel) { WideRowsMatchTheFormulas("best"); }
+
+TEST(PixelConvert, EveryVectorFormMatchesTheFormulas) {
+    // The same rows with each vector form forced (AVX2 takes 16 pixels a step, SSE2 8, the
+    // portable loop the rest), whichever the CPU would choose.
+    {
+        const testing_forms::FormScope scope(SimdForm::kPortable);
+        WideRowsMatchTheFormulas("Portable");
+    }
+    for (const SimdForm form : testing_forms::VectorForms()) {
+        const testing_forms::FormScope scope(form);
+        WideRowsMatchTheFormulas(testing_forms::FormName(form).c_str());
+    }
+}
+
+void WideRowsMatchTheFormulas(const char* form) {
+    SCOPED_TRACE(form);
     // Rows long enough for the vectorised path, of every length up to 40 pixels (odd ones
     // included), with random samples: each pixel must equal the formula's value.
     std::uint32_t seed = 12345;
