@@ -234,6 +234,20 @@ TEST(JpegDecGeometry, Type1WritesExactlyTheFrameTopDown) {
 
 class JpegDecFormTest : public ::testing::TestWithParam<SimdForm> {};
 
+// `frame` decoded by the portable form and by `form`, both of which must succeed.
+std::pair<Decoded, Decoded> DecodeInBothForms(JpegDecoder* d, const Bytes& frame, SimdForm form) {
+    Decoded portable;
+    {
+        const testing_forms::FormScope scope(SimdForm::kPortable);
+        portable = Decode(d, frame);
+    }
+    const testing_forms::FormScope scope(form);
+    Decoded vector = Decode(d, frame);
+    EXPECT_EQ(portable.decode, 0);
+    EXPECT_EQ(vector.decode, 0);
+    return {std::move(portable), std::move(vector)};
+}
+
 TEST_P(JpegDecFormTest, WritesThePortableFormsBytes) {
     const SimdForm form = GetParam();
     if (static_cast<int>(form) > static_cast<int>(BestSimdForm()))
@@ -251,15 +265,7 @@ TEST_P(JpegDecFormTest, WritesThePortableFormsBytes) {
                     jpegtest::DeviceFrame(width, height, content, quality, width + height);
                 for (int type = JPEGDEC_Y0CB_Y1CR; type <= JPEGDEC_RGB; ++type) {
                     const JpegDecHandle h = NewDecoder(type);
-                    Decoded portable;
-                    {
-                        const testing_forms::FormScope scope(SimdForm::kPortable);
-                        portable = Decode(h.get(), frame);
-                    }
-                    const testing_forms::FormScope scope(form);
-                    const Decoded vector = Decode(h.get(), frame);
-                    ASSERT_EQ(portable.decode, 0);
-                    ASSERT_EQ(vector.decode, 0);
+                    const auto [portable, vector] = DecodeInBothForms(h.get(), frame, form);
                     ASSERT_TRUE(vector.out == portable.out)
                         << width << "x" << height << " q" << quality << " type " << type;
                 }
@@ -309,14 +315,7 @@ TEST_P(JpegDecFormTest, ExtremeCoefficientsGiveThePortableFormsBytes) {
         recipe.entropy = bits.Finish();
         const Bytes frame = jpegtest::BuildFrame(recipe);
         const JpegDecHandle h = NewDecoder();
-        Decoded portable;
-        {
-            const testing_forms::FormScope scope(SimdForm::kPortable);
-            portable = Decode(h.get(), frame);
-        }
-        const testing_forms::FormScope scope(form);
-        const Decoded vector = Decode(h.get(), frame);
-        ASSERT_EQ(portable.decode, 0);
+        const auto [portable, vector] = DecodeInBothForms(h.get(), frame, form);
         ASSERT_TRUE(vector.out == portable.out) << "round " << round;
     }
 }
