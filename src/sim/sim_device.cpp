@@ -162,11 +162,19 @@ const std::vector<std::uint8_t>& SimDevice::ComposeFrame() {
     key.transfer = registers_[reg::kTransferEncoding];
     key.view = head_.View();
     const bool compressed = key.transfer == kTransferCompressed;
-    if (compressed) {
-        key.quantBlock = Block(reg::kQuantTable);
-        key.toneBlock = Block(reg::kToneCurve);
-    }
-    if (!frame_.empty() && key == frameKey_) return frame_;
+    // The uploaded blocks are compared where they lie and copied only for a new frame: the
+    // live view asks 40 times a second.
+    const auto uploaded = [&](std::uint16_t reg) -> const std::vector<std::uint8_t>* {
+        static const std::vector<std::uint8_t> kNone;
+        if (!compressed) return &kNone;
+        const auto it = blocks_.find(reg);
+        return it == blocks_.end() ? &kNone : &it->second;
+    };
+    const std::vector<std::uint8_t>& quantBlock = *uploaded(reg::kQuantTable);
+    const std::vector<std::uint8_t>& toneBlock = *uploaded(reg::kToneCurve);
+    if (!frame_.empty() && key == frameKey_ && quantBlock == keptQuantBlock_ &&
+        toneBlock == keptToneBlock_)
+        return frame_;
 
     const std::uint32_t width = key.width, height = key.height;
     const SceneView& view = key.view;
@@ -184,13 +192,15 @@ const std::vector<std::uint8_t>& SimDevice::ComposeFrame() {
         std::array<std::uint16_t, 128> quant{};
         std::array<std::uint8_t, 256> tone{};
         for (std::size_t i = 0; i < quant.size(); ++i)
-            quant[i] = key.quantBlock.size() >= 2 * i + 2 ? Word(key.quantBlock, 2 * i) : 1;
+            quant[i] = quantBlock.size() >= 2 * i + 2 ? Word(quantBlock, 2 * i) : 1;
         for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = key.toneBlock.size() > i ? key.toneBlock[i] : static_cast<std::uint8_t>(i);
+            tone[i] = toneBlock.size() > i ? toneBlock[i] : static_cast<std::uint8_t>(i);
         frame = EncodeFrame(frame, width, height, quant, tone);
     }
     frame_ = std::move(frame);
-    frameKey_ = std::move(key);
+    frameKey_ = key;
+    keptQuantBlock_ = quantBlock;
+    keptToneBlock_ = toneBlock;
     return frame_;
 }
 

@@ -116,10 +116,12 @@ private:
         std::uint32_t width = 0, height = 0;
         std::uint16_t transfer = 0;
         SceneView view;
-        std::vector<std::uint8_t> quantBlock, toneBlock;  // as uploaded (empty: none)
         bool operator==(const FrameKey&) const = default;
     };
     FrameKey frameKey_;
+    // The quantization and tone blocks the kept frame was encoded with (empty: none uploaded,
+    // or an uncompressed frame).
+    std::vector<std::uint8_t> keptQuantBlock_, keptToneBlock_;
     std::vector<std::uint8_t> frame_;
     SimHead head_;
 };
