@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 preset=${1:-dev}
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libjpeg62-turbo-dev libturbojpeg0-dev libsodium-dev qt6-base-dev libasound2-dev
-          librsvg2-bin scdoc xvfb xdotool imagemagick)
+          libjpeg62-turbo-dev libturbojpeg0-dev libsodium-dev qt6-base-dev libasound2-dev libxcb-xkb-dev
+          librsvg2-bin scdoc xvfb xdotool x11-xserver-utils imagemagick)
 scripts/install-packages.sh setup "${packages[@]}"
 
 cmake --preset "$preset" >/dev/null

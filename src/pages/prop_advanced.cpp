@@ -15,6 +15,13 @@ constexpr int kClickTaken = 1;
 // Image sharpness: the finishing's four levels; a stored level outside them opens as 1.
 constexpr std::int32_t kImageSharpnessMax = 3;
 constexpr std::int32_t kImageSharpnessOpening = 1;
+// The level a stored sharpness stands for: one outside the four would finish pictures with no
+// sharpening at all and make the next click jump to the top, so it counts as the opening level.
+constexpr std::int32_t ImageSharpnessOf(std::int32_t stored) {
+    return stored < 0 || stored > kImageSharpnessMax ? kImageSharpnessOpening : stored;
+}
+static_assert(ImageSharpnessOf(0) == 0 && ImageSharpnessOf(3) == 3);
+static_assert(ImageSharpnessOf(-1) == 1 && ImageSharpnessOf(4) == 1 && ImageSharpnessOf(9) == 1);
 
 // Camera sharpness by camera type. Type 0 heads take the level itself, 7 to 15, from an
 // up-down that reaches down to 0 but holds the level at 7; the other heads take a code for a
@@ -97,8 +104,7 @@ void CPropAdvanced::OnInitDialog() {
     const CameraSharpnessRule& rule = SharpnessRule(main.m_CameraType);
     SetRange(IDC_ADV_IMAGE_SHARPNESS_SPIN, 0, kImageSharpnessMax);
     SetRange(IDC_ADV_CAMERA_SHARPNESS_SPIN, 0, rule.spinMax);
-    if (main.m_Sharpness < 0 || main.m_Sharpness > kImageSharpnessMax)
-        main.m_Sharpness = kImageSharpnessOpening;
+    main.m_Sharpness = ImageSharpnessOf(main.m_Sharpness);
     if (main.m_Aperature < rule.openingMin || main.m_Aperature > rule.openingMax)
         main.m_Aperature = rule.openingFallback;
     m_nCameraSharpness = main.m_Aperature;
@@ -204,8 +210,6 @@ void CPropAdvanced::OnPageDefaults() {
         // Always the factory level, whatever the stored default says.
         main.m_DefaultAperature = kDefaultApertureLevel;
         main.m_Aperature = kDefaultApertureLevel;
-        main.m_Sharpness = main.m_DefaultSharpness;
-        m_nImageSharpness = main.m_Sharpness;
         m_nCameraSharpness = main.m_Aperature;
         main.SendHeadCommandWith(HeadCmd::SetApertureLevel, kDefaultApertureLevel, Millis(20));
         main.StationClock().Wait(Millis(50));
@@ -216,9 +220,7 @@ void CPropAdvanced::OnPageDefaults() {
         main.m_Contrast = kDefaultContrast;
         main.SendHeadCommandWith(HeadCmd::SetContrast, kDefaultContrast, Millis(20));
         main.StationClock().Wait(Millis(50));
-        main.m_Sharpness = main.m_DefaultSharpness;
         main.m_Aperature = CodedDefaultLevel(main.m_CameraType, main.m_DefaultAperature);
-        m_nImageSharpness = main.m_Sharpness;
         m_nCameraSharpness = main.m_Aperature;
         // The restore's codes: the up-down's differ from level 2 on.
         main.SendHeadCommandWith(HeadCmd::SetApertureCode,
@@ -226,7 +228,7 @@ void CPropAdvanced::OnPageDefaults() {
                                  Millis(20));
         main.StationClock().Wait(Millis(50));
     }
-    main.m_Sharpness = main.m_DefaultSharpness;
+    main.m_Sharpness = ImageSharpnessOf(main.m_DefaultSharpness);
     m_nImageSharpness = main.m_Sharpness;
     // The up-downs go with the values, so that the next click starts from what is shown.
     ShowSpin(IDC_ADV_IMAGE_SHARPNESS_SPIN, m_nImageSharpness);

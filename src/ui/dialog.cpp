@@ -311,7 +311,9 @@ bool Dialog::UpdateData(bool collect) {
     DataExchange exchange(*this, collect);
     DoDataExchange(exchange);
     if (!exchange.failed()) return true;
-    toolkit_.MessageBox(this, exchange.failMessage(), caption_, MbButtons::Ok, MbIcon::Warning);
+    // Titled as the station's other boxes without a caption of their own: a page's name says
+    // nothing of what went wrong, and on Windows no box may carry the station window's caption.
+    toolkit_.MessageBox(this, exchange.failMessage(), {}, MbButtons::Ok, MbIcon::Warning);
     toolkit_.SetFocus(*this, exchange.failedControl());
     return false;
 }

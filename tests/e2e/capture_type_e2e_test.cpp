@@ -145,18 +145,28 @@ TEST_F(CaptureTypeOnDesktop, TheChoicesOfThePageReachTheSettings) {
     Xdo("mousemove --window " + sheet + " " + std::to_string(kCompressionFactor.x) + " " +
         std::to_string(kCompressionFactor.y) + " click --repeat 2 1");
     Xdo("key ctrl+a");
+    // The box is titled as the station's other boxes, "Vistaro", as the station window is.
+    const std::string mainWindow = FindWindow("Vistaro");
+    const auto messageBox = [&] {
+        std::istringstream found(Xdo("search --onlyvisible --name '^Vistaro$'"));
+        for (std::string window; std::getline(found, window);)
+            if (window != mainWindow) return window;
+        return std::string();
+    };
     Xdo("type --delay 100 300");
-    const std::string message = WaitForWindow("Capture Type");
+    std::string message;
+    WaitFor([&] { return !(message = messageBox()).empty(); }, 30s);
     ASSERT_FALSE(message.empty()) << "no range message";
+    EXPECT_TRUE(FindWindow("Capture Type").empty()) << "a box titled with the page's name";
     // A key sent before the box has the focus would go to the sheet.
     WaitForFocus(message);
     Xdo("key Return");
-    EXPECT_TRUE(WaitFor([&] { return FindWindow("Capture Type").empty(); }, 30s));
+    EXPECT_TRUE(WaitFor([&] { return messageBox().empty(); }, 30s));
     // The sheet's close box: the page writes back without a message.
     CloseBox(sheet);
     EXPECT_TRUE(WaitFor([&] { return FindWindow("Adjust").empty(); }, 30s)) << "the sheet stays";
     ::usleep(1'000'000);
-    EXPECT_TRUE(FindWindow("Capture Type").empty()) << "a message as the sheet went";
+    EXPECT_TRUE(messageBox().empty()) << "a message as the sheet went";
 
     ASSERT_EQ(Host({"close"}), 0);
     ASSERT_EQ(station->WaitExit(30s), 0);

@@ -3,11 +3,13 @@
 
 #include <QColor>
 #include <QImage>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "e2e/desktop.h"
 
@@ -107,6 +109,64 @@ TEST_F(StationOnDesktop, ShowsTheLivePictureWhereTheLayoutPutsIt) {
         "camera's prescribed waits\n");
     EXPECT_TRUE(WaitFor([&] { return std::regex_search(ReadFile("station.log"), shown); }, 5s))
         << ReadFile("station.log");
+}
+
+// A held key on a real X server with its auto-repeat on: the server sends a release and a press
+// for every repeat, and a station that heard them as a key let go and pressed again would stop
+// and start the lens several times a second.
+TEST_F(StationOnDesktop, AHeldKeyIsOneKeyDownOnARealXServer) {
+    if (Capture("command -v xdotool").empty() || Capture("command -v xset").empty())
+        GTEST_SKIP() << "xdotool or xset is not installed";
+    Capture("DISPLAY=" + server_->display() + " xset r on r rate 300 30 && echo ok");
+    ASSERT_NE(Capture("DISPLAY=" + server_->display() + " xset q").find("auto repeat:  on"),
+              std::string::npos)
+        << "the X server's auto-repeat is off";
+    const fs::path requests = dir_ / "requests.log";
+    auto station = Start("first.png", {"--sim-log", requests.string()});
+    ASSERT_TRUE(WaitForFile("first.png")) << "no live frame was shown";
+    const std::string window = WaitForWindow("Vistaro");
+    ASSERT_FALSE(window.empty());
+    Xdo("windowfocus " + window);
+    ASSERT_TRUE(WaitForFocus(window));
+
+    // The codes written to the head's command register by what `keys` does, a shell line of
+    // xdotool and sleep on this test's display.
+    std::size_t seen = 0;
+    const auto commandsOf = [&](const std::string& keys) {
+        seen = ReadFile(requests.filename().string()).size();
+        Capture("export DISPLAY=" + server_->display() + "; " + keys);
+        ::usleep(400'000);  // the station hears the last release
+        std::istringstream lines(ReadFile(requests.filename().string()).substr(seen));
+        std::vector<std::uint32_t> codes;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string time, op;
+            std::uint32_t reg = 0, value = 0;
+            if (fields >> time >> op >> reg >> value && op == "wr" && reg == 7)
+                codes.push_back(value);
+        }
+        return codes;
+    };
+    constexpr std::uint32_t kZoomStop = 3, kZoomInSlow = 21, kZoomInMedium = 1, kUpStep = 161;
+    const auto zoomIn = [](std::uint32_t code) { return code == 1 || code == 21 || code == 23; };
+
+    const auto held = commandsOf("xdotool keydown KP_Add; sleep 1.5; xdotool keyup KP_Add");
+    ASSERT_EQ(held.size(), 2u) << "one zoom and one stop for one hold";
+    EXPECT_TRUE(zoomIn(held[0])) << held[0];
+    EXPECT_EQ(held[1], kZoomStop);
+
+    EXPECT_EQ(commandsOf("xdotool keydown Up; sleep 1.5; xdotool keyup Up"),
+              std::vector<std::uint32_t>(4, kUpStep));
+
+    const auto shifted = commandsOf(
+        "xdotool keydown KP_Add; sleep 0.6; xdotool keydown Shift_L; sleep 0.6; "
+        "xdotool keyup Shift_L; sleep 0.6; xdotool keyup KP_Add");
+    ASSERT_EQ(shifted.size(), 4u);
+    EXPECT_TRUE(zoomIn(shifted[0])) << shifted[0];
+    EXPECT_EQ(shifted[1], kZoomInSlow);
+    EXPECT_EQ(shifted[2], kZoomInMedium);
+    EXPECT_EQ(shifted[3], kZoomStop);
+    EXPECT_TRUE(station->Running());
 }
 
 TEST_F(StationOnDesktop, ASecondCopyClosesTheFirstAndTakesOver) {

@@ -7,16 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "camera/camera_link.h"
 #include "frontend/qt/dialog_widget.h"
+#include "frontend/qt/key_repeat.h"
 #include "frontend/qt/qt_toolkit.h"
 #include "resources/main_dialog.h"
 #include "sim/sim_device.h"
@@ -34,6 +37,7 @@ using ::testing::IsEmpty;
 // The head's command codes these tests look for, written down apart from the station's table.
 constexpr std::uint32_t kZoomInMedium = 1;
 constexpr std::uint32_t kZoomStop = 3;
+constexpr std::uint32_t kZoomInSlow = 21;
 constexpr std::uint32_t kUpStep = 161;
 constexpr std::uint32_t kHeadCommandRegister = 7;
 
@@ -46,6 +50,13 @@ void EnsureApplication() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(argc, argv);  // lives until the process ends, as a program's does
 }
+
+// How a desktop reports the repeats of a held key.
+enum class Repeats {
+    MarkedPairs,  // X11 as Qt reads it: a release and a press, both marked as repeats
+    PressesOnly,  // X11 with detectable auto-repeat: presses alone, unmarked
+};
+constexpr Repeats kEveryRepeatForm[] = {Repeats::MarkedPairs, Repeats::PressesOnly};
 
 struct Box {
     std::string caption;
@@ -85,11 +96,11 @@ protected:
     }
     // Pressed, held through `repeats` auto-repeats, released.
     void Hold(Qt::Key key, int repeats, Qt::KeyboardModifiers modifiers = {},
-              const QString& text = {}) {
+              const QString& text = {}, Repeats how = Repeats::MarkedPairs) {
         Key(true, key, false, modifiers, text);
         for (int i = 0; i < repeats; ++i) {
-            Key(false, key, true, modifiers, text);
-            Key(true, key, true, modifiers, text);
+            if (how == Repeats::MarkedPairs) Key(false, key, true, modifiers, text);
+            Key(true, key, how == Repeats::MarkedPairs, modifiers, text);
         }
         Key(false, key, false, modifiers, text);
     }
@@ -118,18 +129,38 @@ protected:
 };
 
 TEST_F(QtStation, AHeldZoomKeyZoomsOnceAndStopsOnceWhenLetGo) {
-    Hold(Qt::Key_Plus, 12, Qt::KeypadModifier, QStringLiteral("+"));
-    EXPECT_THAT(HeadCommands(), ElementsAre(kZoomInMedium, kZoomStop));
-    EXPECT_FALSE(device.Head().ZoomMoving());
-    EXPECT_THAT(boxes, IsEmpty());
+    for (const Repeats how : kEveryRepeatForm) {
+        SCOPED_TRACE(how == Repeats::MarkedPairs ? "marked pairs" : "presses only");
+        device.ClearLog();
+        Hold(Qt::Key_Plus, 12, Qt::KeypadModifier, QStringLiteral("+"), how);
+        EXPECT_THAT(HeadCommands(), ElementsAre(kZoomInMedium, kZoomStop));
+        EXPECT_FALSE(device.Head().ZoomMoving());
+        EXPECT_THAT(boxes, IsEmpty());
+    }
 }
 
 TEST_F(QtStation, AHeldUpArrowStepsTheFullHeadFourTimes) {
-    Hold(Qt::Key_Up, 9);
-    EXPECT_THAT(HeadCommands(), ElementsAre(kUpStep, kUpStep, kUpStep, kUpStep));
-    // Let go and pressed again: the count starts over.
-    Hold(Qt::Key_Up, 0);
-    EXPECT_EQ(HeadCommands().size(), 5u);
+    for (const Repeats how : kEveryRepeatForm) {
+        SCOPED_TRACE(how == Repeats::MarkedPairs ? "marked pairs" : "presses only");
+        device.ClearLog();
+        Hold(Qt::Key_Up, 9, {}, {}, how);
+        EXPECT_THAT(HeadCommands(), ElementsAre(kUpStep, kUpStep, kUpStep, kUpStep));
+        // Let go and pressed again: the count starts over.
+        Hold(Qt::Key_Up, 0, {}, {}, how);
+        EXPECT_EQ(HeadCommands().size(), 5u);
+    }
+}
+
+// A held key stops repeating when another is pressed: X11 then repeats Shift, as presses alone.
+TEST_F(QtStation, ShiftDuringAHeldZoomKeySlowsItOnceAndBackToMediumOnce) {
+    const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
+    Key(true, Qt::Key_Plus, false, keypad, QStringLiteral("+"));
+    Key(true, Qt::Key_Plus, false, keypad, QStringLiteral("+"));
+    Key(true, Qt::Key_Shift, false, Qt::ShiftModifier | keypad);
+    for (int i = 0; i < 6; ++i) Key(true, Qt::Key_Shift, false, Qt::ShiftModifier | keypad);
+    Key(false, Qt::Key_Shift, false, keypad);
+    Key(false, Qt::Key_Plus, false, keypad, QStringLiteral("+"));
+    EXPECT_THAT(HeadCommands(), ElementsAre(kZoomInMedium, kZoomInSlow, kZoomInMedium, kZoomStop));
 }
 
 TEST_F(QtStation, AStrayKeyIsShownOnlyWhenTheWindowItselfHasTheFocus) {
@@ -166,6 +197,94 @@ TEST_F(QtStation, AStrayKeyIsShownOnlyWhenTheWindowItselfHasTheFocus) {
         }
     }
     EXPECT_THAT(HeadCommands(), IsEmpty());
+}
+
+// A desktop whose repeats cannot be told apart (an X server without detectable auto-repeat,
+// where Qt marks a pair only when it wins a race): each release waits a moment for the press
+// that would make it a repeat.
+TEST(HeldBackReleases, APressOfTheSameKeyAtTheSameTimeMakesTheReleaseARepeat) {
+    EnsureApplication();
+    struct Event {
+        bool down;
+        int key;
+        std::uint64_t time;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+        std::string heard;  // "+K" key-down, "*K" repeat, "-K" key-up
+    };
+    constexpr int A = Qt::Key_A;
+    constexpr int B = Qt::Key_B;
+    const Case cases[] = {
+        {"held through two repeats",
+         {{true, A, 100},
+          {false, A, 400},
+          {true, A, 400},
+          {false, A, 433},
+          {true, A, 433},
+          {false, A, 500}},
+         "+A *A *A -A"},
+        {"let go and pressed again later", {{true, A, 1}, {false, A, 2}, {true, A, 3}}, "+A -A +A"},
+        {"another key at the same time", {{true, A, 1}, {false, A, 2}, {true, B, 2}}, "+A -A +B"},
+        {"the release alone comes out after a moment", {{true, A, 1}, {false, A, 2}}, "+A -A"},
+        {"a press of a key still held is a repeat", {{true, A, 1}, {true, A, 2}}, "+A *A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string heard;
+        qt::KeyRepeat keys(qt::RepeatSource::HeldBackReleases,
+                           [&](bool down, const QKeyEvent& event, bool repeat) {
+                               if (!heard.empty()) heard += ' ';
+                               heard += down ? (repeat ? '*' : '+') : '-';
+                               heard += static_cast<char>(event.key());
+                               return true;
+                           });
+        for (const Event& e : c.events) {
+            QKeyEvent event(e.down ? QEvent::KeyPress : QEvent::KeyRelease, e.key, {});
+            event.setTimestamp(e.time);
+            keys.Key(event, e.down);
+        }
+        QTest::qWait(60);  // longer than a release is held back
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
+TEST(HeldBackReleases, AWindowThatLosesTheKeyboardForgetsWhatItHeld) {
+    EnsureApplication();
+    std::string heard;
+    qt::KeyRepeat keys(qt::RepeatSource::PressesOnly,
+                       [&](bool down, const QKeyEvent&, bool repeat) {
+                           heard += down ? (repeat ? '*' : '+') : '-';
+                           return true;
+                       });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, {});
+    keys.Key(press, true);
+    keys.Key(press, true);
+    keys.Reset();  // let go while another window had the keyboard
+    keys.Key(press, true);
+    EXPECT_EQ(heard, "+*+");
+}
+
+// The value edits beside the up-downs take no typing, and look it.
+TEST_F(QtStation, AReadOnlyEditIsDrawnOnTheWindowsFace) {
+    static constexpr std::array kControls{
+        ControlTemplate{30, ControlKind::Edit, "7", kReadOnly, {10, 10, 40, 20}},
+        ControlTemplate{31, ControlKind::Edit, "8", kStyleNone, {10, 40, 40, 20}},
+    };
+    static constexpr DialogTemplate kValues{2, "Values", {100, 80}, kControls};
+    Dialog values(kValues, toolkit);
+    qt::DialogWidget shown(values, toolkit);
+    const auto* readOnly = qobject_cast<QLineEdit*>(shown.ControlWidget(30));
+    const auto* typed = qobject_cast<QLineEdit*>(shown.ControlWidget(31));
+    ASSERT_NE(readOnly, nullptr);
+    ASSERT_NE(typed, nullptr);
+    const QColor face = readOnly->palette().color(QPalette::Window);
+    EXPECT_EQ(readOnly->palette().color(QPalette::Base), face);
+    EXPECT_NE(typed->palette().color(QPalette::Base), face);
+    // Made typeable at run time, it looks so again.
+    values.SetReadOnly(30, false);
+    EXPECT_NE(readOnly->palette().color(QPalette::Base), face);
 }
 
 }  // namespace

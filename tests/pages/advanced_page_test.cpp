@@ -347,6 +347,31 @@ TEST(AdvancedPage, PageDefaultsByCameraType) {
     EXPECT_EQ(s.h.dlg.m_Aperature, 4);
 }
 
+// A stored default sharpness outside the four levels would finish pictures unsharpened and make
+// the next click jump to 3: it counts as 1, shown and stored so.
+TEST(AdvancedPage, PageDefaultsTakeAStoredSharpnessOutsideTheLevelsAsOne) {
+    struct Case {
+        int storedDefault;
+        int taken;
+        const char* upThen;  // the level after one click up
+    };
+    const Case cases[] = {{9, 1, "2"}, {-1, 1, "2"}, {4, 1, "2"}, {0, 0, "1"}, {3, 3, "3"}};
+    for (const char* plan : {"", "model=62"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(plan) + " default " + std::to_string(c.storedDefault));
+            Station s(plan);
+            s.h.dlg.m_DefaultSharpness = c.storedDefault;
+            CPropAdvanced& page = s.Open();
+            s.h.ClickOn(page, IDC_ADV_PAGE_DEFAULTS);
+            EXPECT_EQ(s.h.dlg.m_Sharpness, c.taken);
+            EXPECT_EQ(Shown(page, IDC_ADV_IMAGE_SHARPNESS, IDC_ADV_IMAGE_SHARPNESS_SPIN),
+                      std::to_string(c.taken));
+            s.h.ClickUpDown(page, IDC_ADV_IMAGE_SHARPNESS_SPIN, true);
+            EXPECT_EQ(Shown(page, IDC_ADV_IMAGE_SHARPNESS, IDC_ADV_IMAGE_SHARPNESS_SPIN), c.upThen);
+        }
+    }
+}
+
 TEST(AdvancedPage, ATabShownAgainDoesNotOpenThePageAgain) {
     Station s;
     s.Open();

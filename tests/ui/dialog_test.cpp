@@ -127,6 +127,8 @@ TEST_F(DialogModel, FailedCollectTellsTheUserAndFocusesTheControl) {
     }
     ASSERT_EQ(toolkit.MessageBoxes().size(), 4u);
     EXPECT_EQ(toolkit.MessageBoxes()[0].text, "Please enter an integer between 0 and 32.");
+    // Not titled with the dialog's caption ("Test"): as every box without a caption of its own.
+    for (const auto& box : toolkit.MessageBoxes()) EXPECT_EQ(box.caption, "") << box.text;
     EXPECT_EQ(toolkit.Window(dlg).focus, 30);
 }
 

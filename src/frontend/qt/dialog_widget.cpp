@@ -112,7 +112,14 @@ QString ButtonText(const std::string& text) { return ToQt(text); }
 
 DialogWidget::DialogWidget(Dialog& dialog, QtToolkit& toolkit, const CDisplayWindow* display,
                            QWidget* parent, Role role)
-    : QDialog(parent), dialog_(&dialog), toolkit_(toolkit), display_(display) {
+    : QDialog(parent),
+      dialog_(&dialog),
+      toolkit_(toolkit),
+      display_(display),
+      keys_(SetUpKeyRepeat(), [this](bool down, const QKeyEvent& event, bool repeat) {
+          return dialog_ != nullptr &&
+                 dialog_->Key(down, VirtualKeyOf(&event), repeat, ModelFocus());
+      }) {
     if (role == Role::Page) {
         // A child of its sheet's tab control: no frame, no caption of its own.
         setWindowFlags(Qt::Widget);
@@ -305,6 +312,11 @@ void DialogWidget::Sync(int id) {
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         if (edit->text().toStdString() != s.text) edit->setText(ToQt(s.text));
         edit->setReadOnly(s.readOnly);
+        // Drawn as the desktop draws text one cannot type into: on the window's face, not on
+        // the white of a field.
+        QPalette colours = QApplication::palette(edit);
+        if (s.readOnly) colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+        edit->setPalette(colours);
         // A text to read, not to type into: the keyboard starts in the first edit that takes
         // typing (the name of a picture file, say), and a click still selects.
         edit->setFocusPolicy(s.readOnly ? Qt::ClickFocus : Qt::StrongFocus);
@@ -343,13 +355,9 @@ void DialogWidget::ControlInvalidated(int id) {
 }
 
 bool DialogWidget::HandleKey(QKeyEvent* event, bool down) {
-    const int vk = VirtualKeyOf(event);
-    if (vk == 0) return false;
-    // Under X11 a held key repeats as a release and a press, both marked as auto-repeat. The
-    // key is still down: the station hears only the press, as a repeated key-down; the release
-    // it hears once, when the key is let go. (Qt's own widgets keep both.)
-    if (!down && event->isAutoRepeat()) return false;
-    return dialog_->Key(down, vk, event->isAutoRepeat(), ModelFocus());
+    if (VirtualKeyOf(event) == 0) return false;
+    // A held key is one key-down, its repeats and one key-up, whatever the desktop sends.
+    return keys_.Key(*event, down);
 }
 
 int DialogWidget::ModelFocus() const {
@@ -397,6 +405,8 @@ bool DialogWidget::Owns(const QObject* object) const {
 }
 
 bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Keys let go while another window has the keyboard are never heard here.
+    if (event->type() == QEvent::WindowDeactivate && watched == window()) keys_.Reset();
     if (dialog_ == nullptr || !Owns(watched)) return QDialog::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::KeyPress:

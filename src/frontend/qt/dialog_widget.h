@@ -8,6 +8,7 @@
 #include <QImage>
 #include <map>
 
+#include "frontend/qt/key_repeat.h"
 #include "ui/dialog.h"
 #include "ui/display_window.h"
 
@@ -82,6 +83,7 @@ private:
     bool syncing_ = false;
     bool noWindowFocus_ = false;
     std::vector<std::pair<QString, std::function<void()>>> systemMenu_;
+    KeyRepeat keys_;
 };
 
 }  // namespace vistaro::qt
