@@ -7,8 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ pkg-config libjpeg62-turbo-dev libturbojpeg0-dev libsodium-dev
-          qt6-base-dev libasound2-dev libxcb-xkb-dev librsvg2-bin scdoc dpkg-dev file)
+packages=(cmake ninja-build g++ pkg-config libjpeg62-turbo-dev libsodium-dev qt6-base-dev
+          libasound2-dev libxcb-xkb-dev librsvg2-bin scdoc dpkg-dev file)
 scripts/install-packages.sh package "${packages[@]}"
 
 cmake --preset package >/dev/null

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Sets up what the station needs on Debian 12, builds it and starts it on the simulated camera.
+# Sets up what the station needs on Debian 12, builds it and its tools alone (the `run` preset,
+# build/run: no tests, benchmarks or fuzz targets) and starts it on the simulated camera.
 # Extra arguments go to the station (see: ./run.sh --help). Without a display it takes one
 # picture instead, as the station's --capture-to does, and names the file it wrote.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh dev >/dev/null
+scripts/setup.sh run >/dev/null
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   case " $* " in
     *" --help "* | *" --capture-to"*) ;;
     *) echo "run.sh: no display to show the station on (neither DISPLAY nor WAYLAND_DISPLAY is set);" >&2
        echo "run.sh: taking one picture instead: vistaro --capture-to vistaro-photo.jpg" >&2
-       build/dev/vistaro --capture-to vistaro-photo.jpg "$@" >/dev/null
+       build/run/vistaro --capture-to vistaro-photo.jpg "$@" >/dev/null
        echo "run.sh: wrote $(pwd)/vistaro-photo.jpg"
        exit 0 ;;
   esac
 fi
-exec build/dev/vistaro "$@"
+exec build/run/vistaro "$@"

@@ -18,12 +18,10 @@ namespace {
 struct Station {
     explicit Station(bool typeOne)
         : h(typeOne ? test::StationHarness::WithPlan("model=62") : sim::SimOptions{}) {
-        h.dlg.OnInitDialog();
-        h.RunFor(Millis(100));
+        // A station that did not start delivers no picture, which the benchmarks report.
+        (void)h.StartUp();
         (void)h.dlg.GrabStill();
-        h.dlg.m_PreviewCapture = 0;
-        h.dlg.m_FlashCapture = 0;
-        h.dlg.UpdateData(false);
+        h.ChooseCapture(0, 0);
     }
     test::StationHarness h;
 };

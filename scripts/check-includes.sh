@@ -2,6 +2,10 @@
 # Checks the layering that the compiler cannot see:
 #  - the portable core includes no Qt and no operating-system header: its angle-bracket
 #    includes are the C++ standard library, SIMD intrinsics, libjpeg and libsodium;
+#  - no quoted include of the core reaches across a library's line the wrong way: a core file
+#    includes no header of the simulator, the POSIX or Win32 adapters, the Qt front end, the
+#    application layer, the test fakes or the tools (the simulator and the fakes include their
+#    own headers, and each may include the core's);
 #  - the station's header (ui/kelda_dlg.h) is included only by the station library's own
 #    files, the application layer that creates the station, and tests, benchmarks and fuzz targets.
 set -euo pipefail
@@ -22,6 +26,25 @@ for f in "${core[@]}"; do
   done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]+)>.*/\1/p' "$f")
 done
 
+# Quoted includes: the folders above the core, or beside it, that a core file may not reach.
+# "sim/" and "testing/" stay open to the simulator's and the fakes' own files.
+above=(sim platform/posix platform/win32 frontend app testing tools vistaro-frame
+       vistaro-settings vistaro-host)
+for f in "${core[@]}"; do
+  home=${f#src/}
+  home=${home%%/*}
+  while IFS= read -r header; do
+    for folder in "${above[@]}"; do
+      [ "$folder" = "$home" ] && continue
+      case "$header" in
+        "$folder"/*)
+          echo "check-includes: $f includes \"$header\", a header the core may not reach" >&2
+          status=1 ;;
+      esac
+    done
+  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$f")
+done
+
 # The station library's sources, as src/CMakeLists.txt names them, and their headers.
 mapfile -t station < <(awk '/^add_library\(vistaro_station /{on=1; next} on{print} on&&/\)/{exit}' \
                          src/CMakeLists.txt | tr -d ')' | awk '{for(i=1;i<=NF;i++) print $i}' |
@@ -40,5 +63,6 @@ while IFS= read -r f; do
   fi
 done < <(git grep -l '#include "ui/kelda_dlg.h"' -- src tools fuzz)
 
-[ "$status" -eq 0 ] && echo "check-includes: ${#core[@]} core files, station header in place"
+[ "$status" -eq 0 ] &&
+  echo "check-includes: ${#core[@]} core files, no quoted include across the line, station header in place"
 exit "$status"

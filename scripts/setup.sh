@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the station need, when missing
-# (rsvg-convert draws the icons, scdoc writes the manual pages),
-# then configures and builds the given CMake preset (default: dev).
+# Installs the Debian 12 packages a CMake preset needs, when missing, then configures and builds
+# the preset (default: dev). The `run` preset is the station and its tools alone and needs only
+# their packages (rsvg-convert draws the icons, scdoc writes the manual pages); every other
+# preset builds the tests too and adds the test tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-dev}
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libjpeg62-turbo-dev libturbojpeg0-dev libsodium-dev qt6-base-dev libasound2-dev libxcb-xkb-dev
-          librsvg2-bin scdoc xvfb xdotool x11-xserver-utils imagemagick)
-scripts/install-packages.sh setup "${packages[@]}"
+station=(cmake ninja-build g++ pkg-config libjpeg62-turbo-dev libsodium-dev qt6-base-dev
+         libasound2-dev libxcb-xkb-dev librsvg2-bin scdoc)
+# GoogleTest and Google Benchmark, TurboJPEG (the frame decoder's reference), and the private
+# X server and desktop tools of the end-to-end tests (xset turns the server's auto-repeat on).
+tests=(libgtest-dev libgmock-dev libbenchmark-dev libturbojpeg0-dev xvfb xdotool
+       x11-xserver-utils imagemagick)
+if [ "$preset" = run ]; then
+  scripts/install-packages.sh setup "${station[@]}"
+else
+  scripts/install-packages.sh setup "${station[@]}" "${tests[@]}"
+fi
 
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

@@ -172,26 +172,26 @@ void CPropAdjust::ClearLiveOffsets() {
 
 // ---------------------------------------------------------------- up-downs
 
-int CPropAdjust::OnLiveRedSpin(const UpDownNotice& notice) {
+int CPropAdjust::StepLiveGain(const UpDownNotice& notice, int spin, int& value,
+                              std::int32_t& offset, std::uint8_t lockGain, std::uint16_t command) {
     UpdateData(true);
-    CKeldaDlg& main = *m_pMainDlg;
-    m_LiveRed = Stepped(m_LiveRed, notice, kLiveRed);
-    main.m_RedPreviewOffset = m_LiveRed;
-    main.SendHeadCommandWith(HeadCmd::SetRedGain, LiveGain(main.m_RedLockGain, m_LiveRed),
-                             Millis(0));
-    ShowSpin(kLiveRed.spin, m_LiveRed);
+    value = Stepped(value, notice, RangeOf(spin));
+    offset = value;
+    m_pMainDlg->SendHeadCommandWith(command, LiveGain(lockGain, value), Millis(0));
+    ShowSpin(spin, value);
     return kClickTaken;
 }
 
-int CPropAdjust::OnLiveBlueSpin(const UpDownNotice& notice) {
-    UpdateData(true);
+int CPropAdjust::OnLiveRedSpin(const UpDownNotice& notice) {
     CKeldaDlg& main = *m_pMainDlg;
-    m_LiveBlue = Stepped(m_LiveBlue, notice, kLiveBlue);
-    main.m_BluePreviewOffset = m_LiveBlue;
-    main.SendHeadCommandWith(HeadCmd::SetBlueGain, LiveGain(main.m_BlueLockGain, m_LiveBlue),
-                             Millis(0));
-    ShowSpin(kLiveBlue.spin, m_LiveBlue);
-    return kClickTaken;
+    return StepLiveGain(notice, kLiveRed.spin, m_LiveRed, main.m_RedPreviewOffset,
+                        main.m_RedLockGain, HeadCmd::SetRedGain);
+}
+
+int CPropAdjust::OnLiveBlueSpin(const UpDownNotice& notice) {
+    CKeldaDlg& main = *m_pMainDlg;
+    return StepLiveGain(notice, kLiveBlue.spin, m_LiveBlue, main.m_BluePreviewOffset,
+                        main.m_BlueLockGain, HeadCmd::SetBlueGain);
 }
 
 int CPropAdjust::OnLiveColorSpin(const UpDownNotice& notice) {

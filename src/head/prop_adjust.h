@@ -66,6 +66,11 @@ private:
     // One click on a flash value's up-down `spin`: the value stepped and shown, and the
     // main window's `setting` taking it.
     int StepFlashValue(const UpDownNotice& notice, int spin, int& value, std::int32_t& setting);
+    // One click on live red's or live blue's up-down `spin`: the value stepped and shown, the
+    // main window's `offset` taking it, and the head's gain `command` sent at once: the
+    // held balance's `lockGain` plus the offset.
+    int StepLiveGain(const UpDownNotice& notice, int spin, int& value, std::int32_t& offset,
+                     std::uint8_t lockGain, std::uint16_t command);
     // Live red and blue back to 0 and their up-downs disabled: the head balances by itself.
     void ClearLiveOffsets();
     void PlaceBesideMainWindow();

@@ -71,6 +71,7 @@ public:
     void ConfigureStream();
 
     // The preview: timer 1, first at 20 ms, then one-shot 25 ms re-armed after every tick.
+    static constexpr int kPreviewTimer = 1;
     void OnTimer(int timerId) override;
     void StartPreview();
     void StopPreview();

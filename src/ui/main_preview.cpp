@@ -6,7 +6,6 @@
 namespace vistaro {
 namespace {
 
-constexpr int kPreviewTimer = 1;
 constexpr Millis kPreviewPeriod{25};
 // The still's resolution: dots per inch times 39.4, truncated, in pixels per metre.
 int PixelsPerMeter(int dpi) { return static_cast<int>(dpi * 39.4); }

@@ -7,7 +7,6 @@
 namespace vistaro {
 namespace {
 
-constexpr int kPreviewTimer = 1;
 constexpr Millis kFirstTick{20};
 constexpr Millis kHeadPowerSettle{500};
 

@@ -441,12 +441,9 @@ TEST(FleshTonesPage, AFlashPictureAfterAChangeUsesTheNewFlashValues) {
     // Camera type 1 at flash iris level 17: flash class 3 from the start, whose fluorescent
     // corrections are -1 red and +5 blue; base gains 210 and 155, flash colour level 80.
     StationHarness h(StationHarness::WithPlan("model=62"));
-    ASSERT_TRUE(h.dlg.OnInitDialog());
-    h.RunFor(Millis(100));
+    ASSERT_TRUE(h.StartUp());
     h.dlg.m_FlashIrisLevel = 17;
-    h.dlg.m_FlashCapture = 1;
-    h.dlg.m_PreviewCapture = 0;
-    h.dlg.UpdateData(false);
+    h.ChooseCapture(1, 0);
     ASSERT_EQ(h.dlg.m_RedFlashOffset, 0);
     ASSERT_EQ(h.dlg.m_FlashChromaLevel, 80);
     h.Click(IDC_ADJUST);

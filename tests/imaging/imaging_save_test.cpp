@@ -21,6 +21,7 @@ namespace vistaro {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FilesIn;
 using test::MakeBitmap;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -90,14 +91,6 @@ Jfif ReadJfif(const std::vector<std::uint8_t>& jpeg) {
 std::vector<std::uint8_t> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Listing(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(test::U8Text(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // --- JPEG ---
@@ -195,7 +188,7 @@ TEST(ImgSave, WritesTheEncodedFileUnderTheNameAsGiven) {
     ASSERT_EQ(ImgSave(bmp, bitmap, kImgFormatBmp, 24, 10, 0), kImgSuccess);
     EXPECT_EQ(ReadFile(test::U8Path(jpeg)), ImgEncodeJpeg(bitmap, 10));
     EXPECT_EQ(ReadFile(test::U8Path(bmp)), ImgEncodeBmp(bitmap));
-    EXPECT_THAT(Listing(dir.path()), ElementsAre("Müller Anna", "passbild.jpg.bmp"));
+    EXPECT_THAT(FilesIn(dir.path()), ElementsAre("Müller Anna", "passbild.jpg.bmp"));
 }
 
 TEST(ImgSave, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
@@ -204,7 +197,7 @@ TEST(ImgSave, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
     std::ofstream(target) << "the previous picture";
     ASSERT_EQ(ImgSave(target, Gradient(20, 20), kImgFormatJpeg, 24, 10, 0), kImgSuccess);
     EXPECT_EQ(ReadFile(target), ImgEncodeJpeg(Gradient(20, 20), 10));
-    EXPECT_THAT(Listing(dir.path()), ElementsAre("photo.jpg"));
+    EXPECT_THAT(FilesIn(dir.path()), ElementsAre("photo.jpg"));
 }
 
 TEST(ImgSave, RefusesFormatsDepthsAndEmptyBitmapsWithoutWriting) {
@@ -215,7 +208,7 @@ TEST(ImgSave, RefusesFormatsDepthsAndEmptyBitmapsWithoutWriting) {
     EXPECT_EQ(ImgSave(target, bitmap, kImgFormatJpeg, 8, 10, 0), kImgBadArgument);
     EXPECT_EQ(ImgSave(target, bitmap, kImgFormatBmp, 32, 10, 0), kImgBadArgument);
     EXPECT_EQ(ImgSave(target, ImgBitmap{}, kImgFormatJpeg, 24, 10, 0), kImgNoBitmap);
-    EXPECT_TRUE(Listing(dir.path()).empty());
+    EXPECT_TRUE(FilesIn(dir.path()).empty());
 }
 
 TEST(ImgSave, FailsCleanlyWhereTheFileCannotBePut) {
@@ -231,8 +224,8 @@ TEST(ImgSave, FailsCleanlyWhereTheFileCannotBePut) {
     fs::create_directory(dir.path() + "/taken");
     std::ofstream(dir.path() + "/taken/keep") << "x";
     EXPECT_EQ(ImgSave(dir.path() + "/taken", bitmap, kImgFormatBmp, 24, 10, 0), kImgFileError);
-    EXPECT_THAT(Listing(dir.path()), ElementsAre("taken"));
-    EXPECT_THAT(Listing(dir.path() + "/taken"), ElementsAre("keep"));
+    EXPECT_THAT(FilesIn(dir.path()), ElementsAre("taken"));
+    EXPECT_THAT(FilesIn(dir.path() + "/taken"), ElementsAre("keep"));
 }
 
 TEST(ImgSave, AnUnwritableFolderKeepsItsExistingFileUntouched) {
@@ -247,7 +240,7 @@ TEST(ImgSave, AnUnwritableFolderKeepsItsExistingFileUntouched) {
     fs::permissions(dir.path(), fs::perms(0700));
     const std::string previous = "the previous picture";
     EXPECT_EQ(ReadFile(target), std::vector<std::uint8_t>(previous.begin(), previous.end()));
-    EXPECT_THAT(Listing(dir.path()), ElementsAre("photo.jpg"));
+    EXPECT_THAT(FilesIn(dir.path()), ElementsAre("photo.jpg"));
 }
 
 }  // namespace

@@ -235,8 +235,7 @@ TEST(AdvancedPage, FocusAndLiveCaptureTakeEffectAtOnce) {
 
 TEST(AdvancedPage, TheLocksReachTheMainWindowsZoomIrisAndColourHandling) {
     StationHarness h;
-    ASSERT_TRUE(h.dlg.OnInitDialog());
-    h.RunFor(Millis(100));
+    ASSERT_TRUE(h.StartUp());
     h.Click(IDC_ADJUST);
     h.SelectTab(kAdvancedTab);
     auto& page = dynamic_cast<CPropAdvanced&>(*h.Sheet().ActivePage());
@@ -255,9 +254,7 @@ TEST(AdvancedPage, TheLocksReachTheMainWindowsZoomIrisAndColourHandling) {
     EXPECT_EQ(h.Timeline(), "box Zoom Locked · box Notice") << "no zoom, no iris step";
     h.KeyUp(VK_ADD);
     // A picture under review: its colour sliders are locked.
-    h.dlg.m_FlashCapture = 0;
-    h.dlg.m_PreviewCapture = 1;
-    h.dlg.UpdateData(false);
+    h.ChooseCapture(0, 1);
     h.Click(IDC_CAPTURE);
     ASSERT_TRUE(h.dlg.UnderReview());
     EXPECT_FALSE(h.Enabled(IDC_RED_SLIDER));

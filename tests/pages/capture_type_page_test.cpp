@@ -26,6 +26,7 @@ namespace vistaro {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Head;
 using test::StationHarness;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -45,14 +46,6 @@ CCaptureType& OpenPage(StationHarness& station) {
     }
     ADD_FAILURE() << "no Capture Type page on the sheet";
     throw std::logic_error("no Capture Type page");
-}
-
-std::string Head(const std::string& path, std::size_t n) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(n, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(n));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
 }
 
 // A station with the page's settings as an operator finds them, the page open.
@@ -402,8 +395,7 @@ TEST(CaptureTypeOnStation, TheNextCaptureGoesWhereThePageSays) {
     ASSERT_FALSE(dir.path().empty());
     const std::string folder = dir.path() + "/";
     StationHarness h;
-    ASSERT_TRUE(h.dlg.OnInitDialog());
-    h.RunFor(Millis(100));
+    ASSERT_TRUE(h.StartUp());
     h.dlg.m_PreviewCapture = 0;
     h.dlg.UpdateData(false);
     h.dlg.m_CaptureType = 0;

@@ -2,9 +2,7 @@
 // station's tests use, the hive file the station runs on and the hive in memory that the
 // settings tool loads from. Whatever the settings code relies on must hold for all of them.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -14,6 +12,7 @@
 #include "platform/posix/hive_file_registry.h"
 #include "platform/registry.h"
 #include "settings/hive_registry.h"
+#include "support/temp_dir.h"
 #include "testing/memory_registry.h"
 
 namespace vistaro {
@@ -28,22 +27,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes B(std::string_view text) { return {text.begin(), text.end()}; }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vistaro-reg-XXXXXX");
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // One implementation under test, with a way to start a new session on the same store.
 class Store {
@@ -80,7 +63,7 @@ public:
     }
 
 private:
-    TempDir dir_;
+    test::TempDir dir_{"vistaro-reg"};
     std::vector<std::string> messages_;
     std::unique_ptr<HiveFileRegistry> registry_;
 };

@@ -5,9 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -20,12 +18,12 @@
 #endif
 #include "settings/password_hash.h"
 #include "settings/settings_test_util.h"
+#include "support/temp_dir.h"
 #include "testing/memory_registry.h"
 
 namespace vistaro {
 namespace {
 
-namespace fs = std::filesystem;
 using test::FreshRecord;
 using test::kPictures;
 using ::testing::ElementsAreArray;
@@ -719,24 +717,8 @@ TEST(SettingsPassword, ClearingOpensThePagesAgain) {
 // --- the real hive file underneath (the POSIX adapter) ---
 
 #ifndef _WIN32
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vistaro-settings-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 TEST(SettingsHiveFile, RoundTripsThroughTheFile) {
-    TempDir dir;
+    test::TempDir dir("vistaro-settings");
     ASSERT_FALSE(dir.path().empty());
     const std::string hive = dir.path() + "/vistaro/registry.reg";
 

@@ -98,6 +98,18 @@ StationHarness::StationHarness(sim::SimOptions options, std::optional<LogLevel> 
     });
 }
 
+bool StationHarness::StartUp() {
+    if (!dlg.OnInitDialog()) return false;
+    RunFor(Millis(100));
+    return true;
+}
+
+void StationHarness::ChooseCapture(int flash, int review) {
+    dlg.m_FlashCapture = flash;
+    dlg.m_PreviewCapture = review;
+    dlg.UpdateData(false);
+}
+
 void StationHarness::Click(int id) {
     dlg.Click(id);
     toolkit.RunPending();

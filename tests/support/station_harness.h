@@ -29,6 +29,12 @@ public:
     ~StationHarness() { device.SetRequestObserver(nullptr); }
 
     // --- the operator ---
+    // The station started as the program starts it, then 100 ms of live view, so that frames
+    // are shown; false when the start-up routine failed (nothing run after it then).
+    [[nodiscard]] bool StartUp();
+    // The capture mode as the radio buttons show it: "Flash On" (1) or not, "Preview Capture"
+    // "Yes" (1) or "No".
+    void ChooseCapture(int flash, int review);
     void Click(int id);
     // A key as the front end delivers it, with the keyboard focus where the toolkit has it.
     void KeyDown(int virtualKey, bool repeat = false);

@@ -1,13 +1,19 @@
-// A private folder for one test, removed with everything in it when the test ends.
+// A private folder for one test, removed with everything in it when the test ends, and what
+// tests read back from the files the station writes there.
 #pragma once
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <fstream>
+#include <ios>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace vistaro::test {
 
@@ -54,5 +60,24 @@ public:
 private:
     std::string path_;
 };
+
+// The names in `folder` (UTF-8), sorted.
+inline std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(U8Path(folder)))
+        names.push_back(U8Text(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The first `n` bytes of the file at `path` (UTF-8): fewer when it is shorter, none when it
+// cannot be read.
+inline std::string Head(const std::string& path, std::size_t n) {
+    std::ifstream in(U8Path(path), std::ios::binary);
+    std::string bytes(n, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(n));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
 
 }  // namespace vistaro::test

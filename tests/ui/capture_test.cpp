@@ -25,17 +25,12 @@ protected:
     explicit Capture(sim::SimOptions options = {}) : h(std::move(options)) {}
 
     void SetUp() override {
-        ASSERT_TRUE(h.dlg.OnInitDialog());
-        h.RunFor(Millis(100));
+        ASSERT_TRUE(h.StartUp());
         ASSERT_GT(h.dlg.m_Display.m_FramesShown, 0u);
         host = h.host.Connect();
     }
     // The operator's choices, as the radio buttons show them.
-    void Choose(int flash, int review) {
-        h.dlg.m_FlashCapture = flash;
-        h.dlg.m_PreviewCapture = review;
-        h.dlg.UpdateData(false);
-    }
+    void Choose(int flash, int review) { h.ChooseCapture(flash, review); }
     void Register() {
         h.host.Inject(host, WM_HOSTREGISTER, 77);
         h.toolkit.RunPending();
@@ -96,12 +91,9 @@ TEST_F(Capture, FlashPictureOnTypeZeroArmsTheHeadWithTheIrisCode) {
 
 TEST(CaptureTypeOne, FlashIrisCodeStartsAtOneHundred) {
     StationHarness h(StationHarness::WithPlan("model=62"));
-    ASSERT_TRUE(h.dlg.OnInitDialog());
-    h.RunFor(Millis(100));
+    ASSERT_TRUE(h.StartUp());
     h.dlg.m_FlashIrisLevel = 17;
-    h.dlg.m_FlashCapture = 1;
-    h.dlg.m_PreviewCapture = 0;
-    h.dlg.UpdateData(false);
+    h.ChooseCapture(1, 0);
     h.MarkTimeline();
     h.dlg.OnCapture();
     EXPECT_THAT(h.Timeline(), ::testing::StartsWith("send FlashIris 117 · "));
@@ -283,8 +275,7 @@ TEST(CaptureWithoutAWholeFrame, IsToldAndDeliversNothing) {
                                  std::to_string(c.liveCapture);
         StationHarness h(StationHarness::WithPlan(c.plan));
         test::TempDir dir;
-        ASSERT_TRUE(h.dlg.OnInitDialog());
-        h.RunFor(Millis(100));
+        ASSERT_TRUE(h.StartUp());
         const HostId host = h.host.Connect();
         h.host.Inject(host, WM_HOSTREGISTER, 77);
         h.toolkit.RunPending();
@@ -292,9 +283,7 @@ TEST(CaptureWithoutAWholeFrame, IsToldAndDeliversNothing) {
         h.dlg.m_SaveFileType = 0;
         h.dlg.m_JPGFileName = dir.path() + "/Vistaro.JPG";
         h.dlg.m_LiveCapture = c.liveCapture;
-        h.dlg.m_FlashCapture = c.flash;
-        h.dlg.m_PreviewCapture = 0;
-        h.dlg.UpdateData(false);
+        h.ChooseCapture(c.flash, 0);
 
         h.Click(IDC_CAPTURE);
         EXPECT_THAT(h.MessageTexts(), ElementsAre("No picture was received from the camera."))

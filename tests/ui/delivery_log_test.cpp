@@ -151,11 +151,8 @@ TEST_F(DeliveryLog, AClipboardThatRefusesThePictureIsAnError) {
 
 TEST(CaptureLog, ACaptureWithoutAFrameIsAnError) {
     StationHarness faulty(StationHarness::WithPlan("readfail"));
-    ASSERT_TRUE(faulty.dlg.OnInitDialog());
-    faulty.RunFor(Millis(100));
-    faulty.dlg.m_FlashCapture = 0;
-    faulty.dlg.m_PreviewCapture = 0;
-    faulty.dlg.UpdateData(false);
+    ASSERT_TRUE(faulty.StartUp());
+    faulty.ChooseCapture(0, 0);
     faulty.log.Clear();
     faulty.Click(IDC_CAPTURE);
     EXPECT_THAT(faulty.MessageTexts(), ElementsAre("No picture was received from the camera."));

@@ -18,25 +18,11 @@ namespace vistaro {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FilesIn;
+using test::Head;
 using test::StationHarness;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(test::U8Path(folder)))
-        names.push_back(test::U8Text(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Head(const std::string& path, std::size_t n) {
-    std::ifstream in(test::U8Path(path), std::ios::binary);
-    std::string bytes(n, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(n));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
 
 // A finished picture ready for delivery, and a folder to deliver it to.
 class Delivery : public ::testing::Test {
@@ -218,14 +204,11 @@ TEST(CaptureDelivery, EveryOutcomeReachesTheHost) {
     // Saved, failed, cancelled: the host hears of each picture that reached the delivery.
     test::TempDir dir("vistaro-outcomes");
     StationHarness h;
-    ASSERT_TRUE(h.dlg.OnInitDialog());
-    h.RunFor(Millis(100));
+    ASSERT_TRUE(h.StartUp());
     const HostId host = h.host.Connect();
     h.host.Inject(host, WM_HOSTREGISTER, 5);
     h.toolkit.RunPending();
-    h.dlg.m_FlashCapture = 0;
-    h.dlg.m_PreviewCapture = 0;
-    h.dlg.UpdateData(false);
+    h.ChooseCapture(0, 0);
 
     h.dlg.m_CaptureType = 1;
     h.dlg.m_SaveFileType = 0;

@@ -17,8 +17,7 @@ using ::testing::IsEmpty;
 class HostMessages : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(h.dlg.OnInitDialog());
-        h.RunFor(Millis(100));
+        ASSERT_TRUE(h.StartUp());
         host = h.host.Connect();
     }
     // Sends as the host does and lets the event loop deliver it; the station's answer.
@@ -114,9 +113,7 @@ TEST_F(HostMessages, CommandsRunTheClickHandlers) {
 }
 
 TEST_F(HostMessages, RadioCommandsRepeatTheSelectionWithoutChangingIt) {
-    h.dlg.m_FlashCapture = 0;
-    h.dlg.m_PreviewCapture = 0;
-    h.dlg.UpdateData(false);
+    h.ChooseCapture(0, 0);
     Send(host, WM_COMMAND, IDC_FLASH_ON);
     Send(host, WM_COMMAND, IDC_PREVIEW_YES);
     EXPECT_EQ(h.dlg.Checked(IDC_FLASH_OFF), 1);

@@ -97,8 +97,7 @@ TEST(StationStartup, NoHeadAfterTwoDetectionsEndsWithCodeTwo) {
 
 TEST(StationClose, ReadsTheZoomClosesTheLinkThenSaves) {
     StationHarness h;
-    ASSERT_TRUE(h.dlg.OnInitDialog());
-    h.RunFor(Millis(100));
+    ASSERT_TRUE(h.StartUp());
     h.ClearDeviceLog();
     h.registry.ClearCalls();
 

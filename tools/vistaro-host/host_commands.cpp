@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 
+#include "arguments/argument_reader.h"
 #include "platform/host_channel.h"
 #include "platform/posix/station_socket.h"
 
@@ -308,27 +309,17 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     Invocation invocation;
     std::optional<std::string> out;
     std::vector<std::string> words;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (arg.empty() || arg[0] != '-' || arg == "-") {
-            words.push_back(arg);
+    toolargs::ArgumentReader reader(args);
+    while (reader.Next()) {
+        if (reader.IsOperand()) {
+            words.push_back(reader.Word());
             continue;
         }
-        std::optional<std::string> inlineValue;
-        if (const std::size_t eq = arg.find('=');
-            arg.starts_with("--") && eq != std::string::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg.resize(eq);
-        }
-        const auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 < args.size()) return args[++i];
-            return std::nullopt;
-        };
-        if ((arg == "--help" || arg == "-h") && !inlineValue) {
+        const std::string& arg = reader.Name();
+        if ((arg == "--help" || arg == "-h") && !reader.InlineValue()) {
             invocation.help = true;
         } else if (arg == "--timeout") {
-            const std::optional<std::string> text = value();
+            const std::optional<std::string> text = reader.Value();
             if (!text) return Problem("--timeout needs a number of seconds");
             const std::optional<Millis> timeout = ParseTimeout(*text);
             if (!timeout) {
@@ -339,10 +330,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             invocation.timeout = *timeout;
             invocation.timeoutGiven = true;
         } else if (arg == "--out") {
-            out = value();
+            out = reader.Value();
             if (!out) return Problem("--out needs a file");
         } else {
-            return Problem("unknown option " + args[i]);
+            return Problem("unknown option " + reader.Word());
         }
     }
     if (invocation.help) return {invocation, {}};

@@ -1,5 +1,7 @@
 #include "settings_args.h"
 
+#include "arguments/argument_reader.h"
+
 namespace vistaro::tool {
 namespace {
 
@@ -19,24 +21,17 @@ struct Arguments {
 
 std::optional<Arguments> Split(const std::vector<std::string>& argv, std::string& problem) {
     Arguments args;
-    const std::size_t argc = argv.size();
-    for (std::size_t i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-" || arg.empty() || arg[0] != '-') {
-            args.words.push_back(arg);
+    toolargs::ArgumentReader reader(argv);
+    while (reader.Next()) {
+        if (reader.IsOperand()) {
+            args.words.push_back(reader.Word());
             continue;
         }
-        std::optional<std::string> inlineValue;
-        if (const std::size_t eq = arg.find('=');
-            arg.starts_with("--") && eq != std::string::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg.resize(eq);
-        }
+        const std::string& arg = reader.Name();
         const auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 < argc) return argv[++i];
-            problem = arg + " needs a value";
-            return std::nullopt;
+            std::optional<std::string> given = reader.Value();
+            if (!given) problem = arg + " needs a value";
+            return given;
         };
         if (arg == "--help" || arg == "-h") {
             args.help = true;
@@ -46,10 +41,10 @@ std::optional<Arguments> Split(const std::vector<std::string>& argv, std::string
         } else if (arg == "--camera") {
             args.camera = value();
             if (!args.camera) return std::nullopt;
-        } else if (arg == "--stdin" && !inlineValue) {
+        } else if (arg == "--stdin" && !reader.InlineValue()) {
             args.fromStdin = true;
         } else {
-            problem = "unknown option " + argv[i];
+            problem = "unknown option " + reader.Word();
             return std::nullopt;
         }
     }
