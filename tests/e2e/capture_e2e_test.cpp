@@ -211,7 +211,9 @@ TEST_F(CaptureWithoutDisplay, DamagedFramesGiveNoPictureOrTheCleanOne) {
                          Case{"corrupt=3", -1}}) {
         const fs::path file = dir_ / "damaged.bmp";
         const Run run = Station({"--sim-faults", c.faults, "--capture-to", file.string()});
-        if (c.exit != -1) EXPECT_EQ(run.exit, c.exit) << c.faults << ": " << run.errors;
+        if (c.exit != -1) {
+            EXPECT_EQ(run.exit, c.exit) << c.faults << ": " << run.errors;
+        }
         if (run.exit == 3) {
             EXPECT_FALSE(fs::exists(file)) << c.faults;
             EXPECT_NE(run.errors.find("Vistaro: No picture was received from the camera.\n"),
