@@ -1,8 +1,6 @@
 // Whether a decoded frame was whole: decoded to its last MCU from the frame's own data, the
 // entropy-coded data ending at the end-of-image marker there. The decode itself stays exactly
 // as it is for every frame, whole or not; only the verdict is new.
-#include "camera/jpeg_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/jpeg_decoder.h"
 #include "jpeg_test_frames.h"
 #include "sim/sim_device.h"
 
@@ -83,11 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, JpegDecCompletenessTest,
     ::testing::Values(
         CompletenessCase{"Whole", [](const Bytes& f) { return f; }, JpegDecCompleteness::kWhole},
-        CompletenessCase{"CutAt25Percent",
-                         [](const Bytes& f) { return Cut(f, f.size() / 4); },
+        CompletenessCase{"CutAt25Percent", [](const Bytes& f) { return Cut(f, f.size() / 4); },
                          JpegDecCompleteness::kDataEndsEarly},
-        CompletenessCase{"CutAt50Percent",
-                         [](const Bytes& f) { return Cut(f, f.size() / 2); },
+        CompletenessCase{"CutAt50Percent", [](const Bytes& f) { return Cut(f, f.size() / 2); },
                          JpegDecCompleteness::kDataEndsEarly},
         CompletenessCase{"CutAt99Percent",
                          [](const Bytes& f) { return Cut(f, f.size() * 99 / 100); },
@@ -97,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                          JpegDecCompleteness::kDataEndsEarly},
         CompletenessCase{"NoEndMarker", [](const Bytes& f) { return Cut(f, f.size() - 2); },
                          JpegDecCompleteness::kNotAtEndMarker},
-        CompletenessCase{"EndMarkerCutInHalf",
-                         [](const Bytes& f) { return Cut(f, f.size() - 1); },
+        CompletenessCase{"EndMarkerCutInHalf", [](const Bytes& f) { return Cut(f, f.size() - 1); },
                          JpegDecCompleteness::kNotAtEndMarker},
         CompletenessCase{"FillBytesBeforeTheEndMarker",
                          [](const Bytes& f) {
@@ -214,9 +210,10 @@ TEST_P(JpegDecRandomDamageTest, FramesAreAlmostNeverTakenForWhole) {
             ++passedDamaged;
     }
     RecordProperty("damaged_frames_taken_for_whole", passedDamaged);
-    std::printf("[ report   ] quality %d: %d damaged frames of %d not whole; %d taken for whole "
-                "with a changed picture, %d with the picture unchanged\n",
-                GetParam().quality, notWhole, kSeeds, passedDamaged, passedUnchanged);
+    std::printf(
+        "[ report   ] quality %d: %d damaged frames of %d not whole; %d taken for whole "
+        "with a changed picture, %d with the picture unchanged\n",
+        GetParam().quality, notWhole, kSeeds, passedDamaged, passedUnchanged);
     EXPECT_LE(passedDamaged, GetParam().mostTakenForWhole);
 }
 

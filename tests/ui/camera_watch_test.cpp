@@ -81,9 +81,9 @@ TEST_F(CameraUnpluggedAndBack, ShowsTheLossComesBackByItselfAndTakesAGoodPicture
     EXPECT_FALSE(PictureDimmed(h));
     EXPECT_TRUE(h.device.Head().Powered());
     const std::vector<std::string> traffic = h.DeviceLog();
-    EXPECT_TRUE(std::any_of(traffic.begin(), traffic.end(),
-                            [](const std::string& l) { return l.find(" info ") != l.npos; }))
-        << "the device was opened again";
+    EXPECT_TRUE(std::any_of(traffic.begin(), traffic.end(), [](const std::string& l) {
+        return l.find(" info ") != l.npos;
+    })) << "the device was opened again";
     const std::vector<std::string> lines = LiveViewLines(h);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_THAT(lines.back(), HasSubstr("live view: pictures from the camera again after "));
