@@ -6,6 +6,10 @@
 // whether the rest holds two frames for one instance (bit 4; bytes 1-2 give the split), so that
 // the state kept from frame to frame (tables, selections, entropy start, work buffer) is
 // exercised as well.
+//
+// The verdict on a frame's wholeness is checked too: every decode that answers 0 has one and
+// every refused decode has none, and the verdict never touches the picture: the frame with
+// zero bytes appended (data that runs out reads as zero bits) decodes to the same bytes.
 #include "camera/jpeg_decoder.h"
 
 #include <cstddef>
@@ -16,6 +20,8 @@
 
 namespace vistaro::fuzz {
 namespace {
+
+using vistaro::JpegDecCompleteness;
 
 constexpr std::size_t kMaxInput = 1 << 20;   // a 720 x 480 frame at quality 100 is far less
 constexpr std::size_t kMaxOutput = 4 << 20;  // 1440 x 1440 in 4:2:2, 2.3 x the largest frame
@@ -46,6 +52,28 @@ void DecodeOne(vistaro::JpegDecoder* decoder, const std::uint8_t* data, std::siz
     std::vector<std::uint8_t> out(outSize);
     const int rc = vistaro::JpegDecDecode(decoder, out.data(), out.size());
     if (rc == 0 && out.size() < exact) Violated("decoded into a buffer too small");
+    const JpegDecCompleteness verdict = vistaro::JpegDecLastCompleteness(decoder);
+    if ((rc == 0) != (verdict != JpegDecCompleteness::kNotDecoded))
+        Violated("a decode's verdict on wholeness does not match its answer");
+    if (rc != 0 || out.empty()) return;
+
+    // The same frame followed by zeros. A frame that ends in a lone FF is left out: FF 00 is a
+    // stuffed byte, not a cut marker.
+    if (!frame.empty() && frame.back() == 0xFF) return;
+    std::vector<std::uint8_t> padded(frame);
+    padded.resize(frame.size() + 256, 0x00);
+    if (vistaro::JpegDecReadHeaders(decoder, padded.data(),
+                                    static_cast<std::uint32_t>(padded.size()), &width,
+                                    &height) != 0) {
+        Violated("zeros after the frame changed its headers");
+        return;
+    }
+    std::vector<std::uint8_t> again(outSize);
+    if (vistaro::JpegDecDecode(decoder, again.data(), again.size()) != 0 || again != out)
+        Violated("the picture depends on more than the frame's data and zero bits past its end");
+    if (verdict == JpegDecCompleteness::kWhole &&
+        vistaro::JpegDecLastCompleteness(decoder) != JpegDecCompleteness::kWhole)
+        Violated("a whole frame is no longer whole with bytes after its end marker");
 }
 
 }  // namespace

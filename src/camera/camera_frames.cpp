@@ -44,6 +44,8 @@ bool CameraLink::Fit(std::vector<std::uint8_t>& buffer, std::uint32_t bytes) {
 }
 
 CamStatus CameraLink::CamGrabFrame(void* buffer, std::uint32_t size, std::uint32_t* returned) {
+    lastGrabWhole_ = false;
+    lastGrabFault_ = "the grab failed";
     if (!IsOpen() || returned == nullptr || (buffer == nullptr && size > 0)) {
         Failed("CamGrabFrame", [&] {
             return std::string(IsOpen() ? "refused: no buffer or no count given"
@@ -57,6 +59,8 @@ CamStatus CameraLink::CamGrabFrame(void* buffer, std::uint32_t size, std::uint32
         std::uint32_t bytesRead = 0;
         if (!ReadFrame(std::span<std::uint8_t>(out, size), bytesRead)) return CAM_ERROR;
         *returned = counts_.lastFrame = bytesRead;
+        lastGrabWhole_ = true;
+        lastGrabFault_.clear();
         EndFailureRun();
         return CAM_OK;
     }
@@ -137,26 +141,56 @@ CamStatus CameraLink::GrabConverted(std::uint8_t* buffer, std::uint32_t size,
             });
             return CAM_ERROR;
         }
-        EndFailureRun();
+        NoteDecodedFrame();
     } else {
         // Switching compressed transfer off without a restart leaves a larger transfer count;
         // the read still stops at the end of the conversion buffer.
         const std::size_t limit = std::min<std::size_t>(counts_.transfer, conversion_.size());
         if (!ReadFrame(std::span<std::uint8_t>(conversion_.data(), limit), bytesRead))
             return CAM_ERROR;
-        if (bytesRead < limit)
+        if (bytesRead < limit) {
+            lastGrabFault_ = "short read: " + std::to_string(bytesRead) + " of " +
+                             std::to_string(limit) + " bytes";
             Failed("CamGrabFrame", [&] {
-                return "short read: " + std::to_string(bytesRead) + " of " + std::to_string(limit) +
-                       " bytes; the rest of the picture is the frame before";
+                return lastGrabFault_ + "; the rest of the picture is the frame before";
             });
-        else
+        } else {
+            lastGrabWhole_ = true;
+            lastGrabFault_.clear();
             EndFailureRun();
+        }
     }
     // A short read is converted as it is: the rest of the buffer holds the previous frame.
     ConvertPacked422(conversion_.data(), buffer, width, height, format);
     *returned = counts_.output;
     counts_.lastFrame = bytesRead;
     return CAM_OK;
+}
+
+void CameraLink::NoteDecodedFrame() {
+    JpegDecInfo info;
+    if (JpegDecGetInfo(decoder_.get(), &info) != 0) return;
+    // Codes outside the standard's tables and runs past a block's end are decoded as defined
+    // and shown in the live picture; they leave a trace here, and the still is not made from
+    // such a frame. The text has no counts, so that a device that sends such frames all the
+    // time leaves one line and a count of repeats; vistaro-frame shows the counts of one frame.
+    if (info.outOfTableCodes != 0 || info.runsPastBlockEnd != 0)
+        Failed("CamGrabFrame", [&] {
+            return std::string("a compressed frame holds ") +
+                   (info.outOfTableCodes != 0 ? "codes outside the standard tables" : "") +
+                   (info.outOfTableCodes != 0 && info.runsPastBlockEnd != 0 ? " and " : "") +
+                   (info.runsPastBlockEnd != 0 ? "zero runs past a block's end" : "") +
+                   ", decoded as defined";
+        });
+    if (info.completeness != JpegDecCompleteness::kWhole) {
+        lastGrabFault_ = std::string("a compressed frame is not whole: ") +
+                         JpegDecCompletenessText(info.completeness);
+        Failed("CamGrabFrame", [&] { return lastGrabFault_; });
+        return;
+    }
+    lastGrabWhole_ = true;
+    lastGrabFault_.clear();
+    EndFailureRun();
 }
 
 std::string CameraLink::DecoderRefusal() const {

@@ -50,6 +50,16 @@ public:
 
     bool IsOpen() const { return handle_ != kInvalidDevice; }
 
+    // Whether the picture of the last CamGrabFrame came from a whole frame: a compressed frame
+    // decoded to its last MCU with its entropy data ending at the end marker there, or an
+    // uncompressed one read to its full length. The grab answers CAM_OK for a damaged frame
+    // all the same, for the live picture shows frames as they decode; a still must not be
+    // made from one. False when the grab failed; a frame passed on in CAM_FORMAT_JPEG is not
+    // decoded here and counts as whole.
+    bool LastGrabWhole() const { return lastGrabWhole_; }
+    // Why the last grab brought no whole frame, for the log; empty when it did.
+    const std::string& LastGrabFault() const { return lastGrabFault_; }
+
     // The diagnostic log, for a program that creates the link before its log. The callers go on
     // ignoring the statuses they always have; the log is where a failure leaves its trace.
     void SetLog(Log& log) { log_ = &log; }
@@ -110,6 +120,8 @@ private:
     // One frame read from the device; a failure is logged. Only a whole, usable frame ends a
     // run of failures: a read that brings a frame the decoder refuses does not.
     bool ReadFrame(std::span<std::uint8_t> out, std::uint32_t& bytesRead);
+    // Whether the frame just decoded was whole; what it met that is not is logged.
+    void NoteDecodedFrame();
     // Why the decoder refused the last frame, for the log.
     std::string DecoderRefusal() const;
     static bool Fit(std::vector<std::uint8_t>& buffer, std::uint32_t bytes);
@@ -131,6 +143,8 @@ private:
         std::uint64_t repeats = 0;
     };
     FailureRun lastFailure_;
+    bool lastGrabWhole_ = false;
+    std::string lastGrabFault_ = "no frame grabbed yet";
 };
 
 }  // namespace vistaro

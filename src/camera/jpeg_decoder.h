@@ -41,6 +41,28 @@ int JpegDecReadHeaders(JpegDecoder* decoder, const std::uint8_t* data, std::uint
 // other than 4:2:2, too wide for the work buffer, output larger than outputSize).
 int JpegDecDecode(JpegDecoder* decoder, std::uint8_t* output, std::size_t outputSize);
 
+// Whether the frame the last JpegDecDecode answered 0 for was whole. The decode itself never
+// depends on it: data that runs out reads as zero bits and codes outside the tables read as
+// the decoder defines them, so a damaged frame still gives a picture of the stated size. Only
+// a whole frame is a true picture of what the device saw.
+enum class JpegDecCompleteness : std::uint8_t {
+    kWhole = 0,       // decoded to its last MCU, the entropy data ending at the end marker there
+    kNotDecoded,      // no decode yet, or the last one was refused
+    kDataEndsEarly,   // the data ran out before the last MCU (a read cut short)
+    kNotAtEndMarker,  // after the last MCU the data goes on, or ends without the end marker
+                      // (a decoder thrown out of step by a damaged or missing byte ends
+                      // elsewhere); the 1-bit padding of the last byte and fill bytes (FF)
+                      // before the marker are what a conforming encoder may add there
+    kOutOfStep,       // it ends where it should, but holds what no encoder writes: codes
+                      // outside the tables, zero runs past a block's end, DC or AC terms
+                      // beyond the range of any 8-bit picture. A decoder thrown out of step
+                      // by damage often falls back into step and ends at the marker; the DC
+                      // terms, differences from block to block, keep the wrong level after
+};
+JpegDecCompleteness JpegDecLastCompleteness(const JpegDecoder* decoder);
+// A short English description, e.g. "the data ends before the last MCU".
+const char* JpegDecCompletenessText(JpegDecCompleteness completeness);
+
 // Bytes JpegDecDecode writes for the headers last read (bits per pixel * width * height / 8).
 std::size_t JpegDecOutputBytes(const JpegDecoder* decoder);
 
@@ -105,6 +127,13 @@ struct JpegDecInfo {
     std::array<JpegDecSegment, kJpegDecMaxSegments> segments{};
     JpegDecRefusal refusal = JpegDecRefusal::kNone;
     std::size_t refusalOffset = 0;  // where in the data the refusal was met (header reading)
+    // The last decode: whether the frame was whole, and what it met that a conforming encoder
+    // never writes. Both kinds are decoded as defined and only counted.
+    JpegDecCompleteness completeness = JpegDecCompleteness::kNotDecoded;
+    std::uint32_t outOfTableCodes = 0;   // Huffman codes outside the standard's tables
+    std::uint32_t runsPastBlockEnd = 0;  // zero runs that passed coefficient 63
+    std::uint32_t termsBeyondRange = 0;  // DC and long-coded AC terms no 8-bit picture has
+    std::size_t entropyEnd = 0;          // offset of the byte the last MCU's bits ended in
 };
 
 // Fills `info` with the instance's state after the last header reading or decode. 0 on

@@ -71,6 +71,9 @@ inline constexpr std::array<std::uint8_t, 80> kZigzagToNatural = {
 // 16 bits (AC) at most four. ----
 
 inline constexpr std::uint16_t kLeaf = 0x8000;
+// Marks the one code a table adds beyond the standard's (below): a stream that uses it was not
+// made by a conforming encoder, which the decoder counts without changing what it decodes.
+inline constexpr std::uint16_t kOutOfTable = 0x4000;
 inline constexpr int kLeafLengthShift = 8;
 
 constexpr std::uint16_t MakeLeaf(std::uint32_t symbol, std::uint32_t length) {
@@ -143,9 +146,9 @@ constexpr NibbleTable BuildNibbleTable(const HuffmanDefinition& definition, Tabl
     }
     const std::uint32_t allOnes = (1u << longest) - 1u;
     if (tableClass == TableClass::kDc) {
-        t.Insert(allOnes, longest, MakeLeaf(11, static_cast<std::uint32_t>(longest)));
+        t.Insert(allOnes, longest, MakeLeaf(11, static_cast<std::uint32_t>(longest)) | kOutOfTable);
     } else {
-        t.Insert(allOnes, longest, MakeLeaf(0, 0));
+        t.Insert(allOnes, longest, MakeLeaf(0, 0) | kOutOfTable);
     }
     for (int node = 0; node < t.nodes; ++node)
         for (int i = 0; i < 16; ++i)
@@ -221,13 +224,15 @@ static_assert(kLumaFastAc[0b001u << (kFastAcBits - 3)] == ((1 << 16) | 3));     
 static_assert(kLumaFastAc[0b000u << (kFastAcBits - 3)] == ((-1 * 65536) | 3));  // 0x01, bit 0
 
 // The DC codes in one step where they fit kFastDcBits bits (all luminance ones, all but the
-// two longest chrominance ones): entry = code length | size << 8, 0 when longer.
+// two longest chrominance ones): entry = code length | size << 8, 0 when longer. The code
+// outside the table is left to the nested lookup, which counts it: a valid stream never has
+// it, so the common path keeps no count.
 inline constexpr int kFastDcBits = 9;
 constexpr std::array<std::uint16_t, 1u << kFastDcBits> BuildFastDc(const NibbleTable& nested) {
     std::array<std::uint16_t, 1u << kFastDcBits> t{};
     for (std::uint32_t peek = 0; peek < (1u << kFastDcBits); ++peek) {
         const std::uint32_t e = LookupCode(nested.entries.data(), peek << (16 - kFastDcBits));
-        if (LeafLength(e) <= kFastDcBits)
+        if (LeafLength(e) <= kFastDcBits && (e & kOutOfTable) == 0)
             t[peek] = static_cast<std::uint16_t>(LeafLength(e) | (LeafSymbol(e) << 8));
     }
     return t;
@@ -237,6 +242,8 @@ inline constexpr std::array<std::uint16_t, 1u << kFastDcBits> kLumaFastDc =
 inline constexpr std::array<std::uint16_t, 1u << kFastDcBits> kChromaFastDc =
     BuildFastDc(kChromaDcTable);
 static_assert(kLumaFastDc[0] == 2 && kChromaFastDc[0] == 2, "size 0 is code 00 in both");
+static_assert(kLumaFastDc[0x1FF] == 0 && kLumaFastDc[0x1FE] == (9 | 11 << 8),
+              "nine ones leave the fast table; 111111110 (size 11) stays");
 
 // The tables of one set: 0 luminance, 1 chrominance.
 struct HuffmanSet {
@@ -254,7 +261,10 @@ inline constexpr std::array<HuffmanSet, 2> kHuffmanSets = {
 // ---- Bit reader of the entropy-coded data. The stream it yields: every byte in order, a
 // stuffed FF 00 as FF, a marker (FF and any other byte) skipped with its follower, and after the
 // end of the data an endless run of zero bits. A 64-bit buffer holds the next bits with the
-// first one in bit 63; it is refilled eight bytes at a time where no FF is among them. ----
+// first one in bit 63; it is refilled eight bytes at a time where no FF is among them.
+//
+// The zero bits made up past the end are counted (out of line, where the end is met): when a
+// decode has taken more bits than the data held, the frame was cut short. ----
 
 class BitReader {
 public:
@@ -271,6 +281,12 @@ public:
     void Skip(std::uint32_t n) {
         buf_ <<= n;
         bits_ -= static_cast<int>(n);
+    }
+    // Bits of the data taken so far are all real: none of the zero bits made up past its end.
+    bool WithinData() const { return static_cast<std::uint64_t>(bits_) >= madeUp_; }
+    // The bits of the data taken so far (meaningful while WithinData()).
+    std::uint64_t BitsTaken(std::size_t start) const {
+        return 8 * (pos_ - start - noBitBytes_) + madeUp_ - static_cast<std::uint64_t>(bits_);
     }
     // The next n bits (0-16) as an unsigned number.
     std::uint32_t Take(std::uint32_t n) {
@@ -294,16 +310,20 @@ private:
                 return;
             }
         }
-        const State s = RefillSlowly(data_, end_, {buf_, pos_, bits_});
+        const State s = RefillSlowly(data_, end_, {buf_, pos_, bits_, madeUp_, noBitBytes_});
         buf_ = s.buf;
         pos_ = s.pos;
         bits_ = s.bits;
+        madeUp_ = s.madeUp;
+        noBitBytes_ = s.noBitBytes;
     }
 
     struct State {
         std::uint64_t buf;
         std::size_t pos;
         int bits;
+        std::uint64_t madeUp;    // zero bits appended past the end of the data
+        std::size_t noBitBytes;  // bytes passed that yielded no bits: stuffing, markers
     };
 #if defined(__GNUC__)
     __attribute__((noinline))
@@ -326,7 +346,9 @@ private:
                 }
             }
             if (s.pos >= end) {
-                s.bits = 64;  // the bits below are all zero: the stream's end reads as zeros
+                // The bits below are all zero: the stream's end reads as zeros.
+                s.madeUp += static_cast<std::uint64_t>(64 - s.bits);
+                s.bits = 64;
                 return s;
             }
             const std::uint8_t b = data[s.pos];
@@ -335,10 +357,16 @@ private:
                 ++s.pos;
             } else if (s.pos + 1 >= end) {
                 s.pos = end;  // a lone FF as the last byte: a marker cut short, no bits
+                ++s.noBitBytes;
             } else {
                 const std::uint8_t follower = data[s.pos + 1];
                 s.pos += 2;
-                if (follower == 0x00) append(0xFF);
+                if (follower == 0x00) {
+                    append(0xFF);
+                    ++s.noBitBytes;
+                } else {
+                    s.noBitBytes += 2;
+                }
             }
         }
         return s;
@@ -364,16 +392,40 @@ private:
     std::size_t end_;
     std::uint64_t buf_ = 0;
     int bits_ = 0;
+    std::uint64_t madeUp_ = 0;
+    std::size_t noBitBytes_ = 0;
 };
+
+// What block decoding meets that no conforming encoder writes, counted, never acted on.
+struct BlockTally {
+    std::uint32_t outOfTable = 0;   // Huffman codes outside the standard's tables
+    std::uint32_t beyondRange = 0;  // terms no 8-bit picture has (see TermWithinRange)
+};
+
+// Whether a term, dequantized with its table value `quant`, lies where a forward DCT of
+// level-shifted 8-bit samples can put it: the DC term is their sum / 8 (-1024 to 1016), every
+// AC term stays below that in size, and quantizing rounds by half a step at most (a whole
+// step is allowed).
+constexpr bool TermWithinRange(std::int32_t value, std::uint32_t quant) {
+    const std::int64_t q = quant;
+    const std::int64_t dequantized = std::int64_t{value} * q;
+    return dequantized >= -1024 - q && dequantized <= 1024 + q;
+}
+static_assert(TermWithinRange(-1024, 1) && TermWithinRange(64, 16) && !TermWithinRange(66, 16));
 
 // Decodes one block (T.81 F.2.2) into `coef` (natural order, all zero on entry): the DC
 // difference is added to `predictor` and coefficient 0 takes the predictor as a 16-bit value.
-// Answers the zigzag position reached, 1 when the block has no AC term.
+// Answers the zigzag position reached, 1 when the block has no AC term; above 64 when a zero
+// run passed the block's end (it landed on coefficient 63). Codes outside the standard's tables
+// and AC terms beyond the range of any picture (those of the long codes; the one-step table's
+// short ones are not looked at, to keep the common path as it is) add to `tally`; `quant` is the
+// block's quantization table, natural order.
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
 inline int
-DecodeBlock(BitReader& reader, const HuffmanSet& set, std::int32_t& predictor, std::int16_t* coef) {
+DecodeBlock(BitReader& reader, const HuffmanSet& set, std::int32_t& predictor, std::int16_t* coef,
+            const std::uint16_t* quant, BlockTally& tally) {
     BitReader r = reader;  // a local copy stays in registers
     r.Fill();
     std::uint32_t size;
@@ -384,6 +436,7 @@ DecodeBlock(BitReader& reader, const HuffmanSet& set, std::int32_t& predictor, s
         const std::uint32_t e = LookupCode(set.dc, r.Peek16());
         r.Skip(LeafLength(e));
         size = LeafSymbol(e);
+        if (e & kOutOfTable) ++tally.outOfTable;
     }
     // size 0-11; code <= 11 bits + 11 bits <= 32
     const std::int32_t diff = Extend(r.Take(size), size);
@@ -408,11 +461,16 @@ DecodeBlock(BitReader& reader, const HuffmanSet& set, std::int32_t& predictor, s
         const std::uint32_t e = LookupCode(set.ac, r.Peek16());
         r.Skip(LeafLength(e));
         const std::uint32_t rs = LeafSymbol(e);
-        if (rs == 0) break;  // end of block
+        if (rs == 0) {  // end of block
+            if (e & kOutOfTable) ++tally.outOfTable;
+            break;
+        }
         k += static_cast<int>(rs >> 4);
         const std::uint32_t s = rs & 15u;  // code <= 16 bits + s <= 10 bits <= 32
-        coef[kZigzagToNatural[static_cast<std::size_t>(k)]] =
-            static_cast<std::int16_t>(Extend(r.Take(s), s));
+        const std::size_t natural = kZigzagToNatural[static_cast<std::size_t>(k)];
+        const std::int32_t value = Extend(r.Take(s), s);
+        coef[natural] = static_cast<std::int16_t>(value);
+        if (!TermWithinRange(value, quant[natural])) ++tally.beyondRange;
         ++k;
     }
     reader = r;

@@ -71,6 +71,12 @@ struct JpegDecoder {
     std::size_t refusalOffset = 0;
     std::uint32_t segmentCount = 0;
     std::array<JpegDecSegment, kJpegDecMaxSegments> segments{};
+    // What the last JpegDecDecode found besides the picture.
+    JpegDecCompleteness completeness = JpegDecCompleteness::kNotDecoded;
+    std::uint32_t outOfTableCodes = 0;
+    std::uint32_t runsPastBlockEnd = 0;
+    std::uint32_t termsBeyondRange = 0;
+    std::size_t entropyEnd = 0;
 };
 
 }  // namespace vistaro

@@ -24,6 +24,8 @@ constexpr std::array<FaultInfo, kFaultCount> kFaults{{
     {Fault::EmptyRead, "emptyread", Count::Optional,
      "every Nth frame read succeeds with no bytes (default every read)"},
     {Fault::Unplug, "unplug", Count::Required, "every request fails after N frames"},
+    {Fault::Replug, "replug", Count::Required,
+     "with unplug: N ms after the pull the device can be found and opened again"},
     {Fault::Corrupt, "corrupt", Count::Optional, "every Nth compressed frame is damaged at random"},
     {Fault::ModelAfter, "modelafter", Count::Required,
      "the head answers the model query from its Nth query after power-on"},

@@ -17,6 +17,7 @@ enum class Fault : std::uint8_t {
     ShortRead,   // every Nth frame read delivers only half the frame
     EmptyRead,   // every Nth frame read succeeds but delivers no bytes at all
     Unplug,      // after N frames every request fails, as if the cable were pulled
+    Replug,      // with Unplug: the cable is put back N ms after it was pulled
     Corrupt,     // every Nth compressed frame has bytes damaged at random
     ModelAfter,  // the head answers the model query only from its Nth query after power-on
     NotReady,    // the head never answers the readiness check with "ready"
@@ -25,7 +26,7 @@ enum class Fault : std::uint8_t {
     FocusAfter,  // the head powers on in manual focus and turns automatic on the Nth FocusAuto
     FlashOdd,    // the flash-lit field of a flash frame is on the odd lines (default: even)
 };
-inline constexpr std::size_t kFaultCount = 13;
+inline constexpr std::size_t kFaultCount = 14;
 
 class FaultPlan {
 public:

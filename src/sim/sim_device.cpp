@@ -48,8 +48,21 @@ SimDevice::~SimDevice() {
 }
 
 bool SimDevice::Unplugged() const {
-    const std::uint32_t n = options_.faults.Every(Fault::Unplug);
-    return n != 0 && framesDelivered_ >= n;
+    if (!pulledAt_) return false;
+    const std::uint32_t replug = options_.faults.Every(Fault::Replug);
+    return replug == 0 || clock_.Now() - *pulledAt_ < Millis(replug);
+}
+
+void SimDevice::Pull() {
+    pulledAt_ = clock_.Now();
+    handleDead_ = open_;
+    // Put back, it starts as a device that has just been plugged in.
+    registers_.fill(0);
+    registers_[reg::kMaxWidth] = options_.maxWidth;
+    registers_[reg::kMaxHeight] = options_.maxHeight;
+    blocks_.clear();
+    frame_.clear();
+    head_.Written(SimHead::kPowerRegister, 0);
 }
 
 void SimDevice::Record(const char* op, bool ok, std::uint32_t reg, std::uint32_t value,
@@ -74,18 +87,19 @@ DeviceHandle SimDevice::Open(const std::string& path) {
     if (path != kDevicePath || open_ || options_.faults.Has(Fault::OpenFail) || Unplugged())
         return kInvalidDevice;
     open_ = true;
+    handleDead_ = false;
     openedAt_ = clock_.Now();
     return kSimHandle;
 }
 
 void SimDevice::Close(DeviceHandle device) {
-    if (device == kSimHandle) open_ = false;
+    if (device == kSimHandle) open_ = handleDead_ = false;
 }
 
 bool SimDevice::Control(DeviceHandle device, std::uint32_t code, std::span<const std::uint8_t> in,
                         std::span<std::uint8_t> out, std::uint32_t& returned) {
     returned = 0;
-    const bool usable = device == kSimHandle && open_ && !Unplugged();
+    const bool usable = device == kSimHandle && open_ && !handleDead_ && !Unplugged();
     if (code == kControlDeviceInfo) {
         const bool ok = usable && out.size() >= kDeviceInfoBytes;
         if (ok) {
@@ -204,22 +218,22 @@ const std::vector<std::uint8_t>& SimDevice::ComposeFrame() {
     return frame_;
 }
 
-void SimDevice::Corrupt(std::vector<std::uint8_t>& frame) {
+void DamageFrame(std::vector<std::uint8_t>& frame, std::uint64_t& random) {
     if (frame.size() < 4) return;
     // A few random bytes anywhere past the start-of-image marker: sometimes a header, mostly
     // entropy-coded data, as a bad cable would.
     for (int i = 0; i < 8; ++i) {
-        random_ ^= random_ << 13;
-        random_ ^= random_ >> 7;
-        random_ ^= random_ << 17;
-        frame[2 + random_ % (frame.size() - 2)] = static_cast<std::uint8_t>(random_ >> 24);
+        random ^= random << 13;
+        random ^= random >> 7;
+        random ^= random << 17;
+        frame[2 + random % (frame.size() - 2)] = static_cast<std::uint8_t>(random >> 24);
     }
 }
 
 bool SimDevice::Read(DeviceHandle device, std::span<std::uint8_t> out, std::uint32_t& bytesRead) {
     bytesRead = 0;
     ++reads_;
-    const bool usable = device == kSimHandle && open_ && !Unplugged() &&
+    const bool usable = device == kSimHandle && open_ && !handleDead_ && !Unplugged() &&
                         registers_[reg::kStream] != 0 && registers_[reg::kFrameWidth] >= 2 &&
                         registers_[reg::kFrameHeight] != 0;
     if (!usable || options_.faults.Hits(Fault::ReadFail, reads_)) {
@@ -232,7 +246,7 @@ bool SimDevice::Read(DeviceHandle device, std::span<std::uint8_t> out, std::uint
     if (registers_[reg::kTransferEncoding] == kTransferCompressed &&
         options_.faults.Hits(Fault::Corrupt, ++compressedFrames_)) {
         damaged = *composed;
-        Corrupt(damaged);
+        DamageFrame(damaged, random_);
         composed = &damaged;
     }
     const std::vector<std::uint8_t>& frame = *composed;
@@ -244,6 +258,8 @@ bool SimDevice::Read(DeviceHandle device, std::span<std::uint8_t> out, std::uint
     bytesRead = static_cast<std::uint32_t>(n);
     ++framesDelivered_;
     Record("frame", true, 0, 0, bytesRead);
+    const std::uint32_t unplugAfter = options_.faults.Every(Fault::Unplug);
+    if (!pulledAt_ && unplugAfter != 0 && framesDelivered_ >= unplugAfter) Pull();
     return true;
 }
 

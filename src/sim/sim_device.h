@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct SimRequest {
     std::string ToString() const;
     bool operator==(const SimRequest&) const = default;
 };
+
+// What the `corrupt` fault does to a compressed frame: a few bytes anywhere past the
+// start-of-image marker replaced at random, drawn from `random` (a xorshift state, never 0),
+// which moves on.
+void DamageFrame(std::vector<std::uint8_t>& frame, std::uint64_t& random);
 
 class SimDevice final : public DeviceIo {
 public:
@@ -82,13 +88,17 @@ public:
     const std::vector<std::uint8_t>& ComposeFrame();
 
 private:
+    // True from the pull (after the plan's unplug=N frames) until the cable is put back
+    // (replug=MS later), for ever without replug.
     bool Unplugged() const;
+    // The cable is pulled: the open handle is dead for good, the head loses its power and the
+    // device its registers and uploads.
+    void Pull();
     void Record(const char* op, bool ok, std::uint32_t reg, std::uint32_t value,
                 std::uint32_t length);
     bool HandleRequest(std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
                        std::uint32_t& returned);
     void FillDeviceInfo(std::span<std::uint8_t> out) const;
-    void Corrupt(std::vector<std::uint8_t>& frame);
 
     Clock& clock_;
     SimOptions options_;
@@ -98,6 +108,8 @@ private:
     std::vector<SimRequest> log_;
     Millis openedAt_{0};
     bool open_ = false;
+    bool handleDead_ = false;  // the open handle outlived a pull: it stays dead until closed
+    std::optional<Millis> pulledAt_;
     std::array<std::uint16_t, 65536> registers_{};
     std::map<std::uint16_t, std::vector<std::uint8_t>> blocks_;
     std::uint64_t reads_ = 0;

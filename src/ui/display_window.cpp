@@ -84,6 +84,10 @@ void CDisplayWindow::Paint(PaintedImage& out) const {
                 dst[x] = kBlack | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
         }
     }
+    // The last frame stays as it was, at a quarter of its brightness: a frozen picture must not
+    // look like a live one, and the indication's text stands out on it.
+    if (m_NoPicture)
+        for (std::uint32_t& pixel : out.pixels) pixel = kBlack | ((pixel >> 2) & 0x003F3F3Fu);
 }
 
 // The painted columns [first, last) of a row whose first pixel takes the frame pixel (sx, sy)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,13 @@ public:
         m_ShowingReview = false;
         m_Review = {};
     }
+
+    // Shown inside the live picture, never in the caption (hosts find the window by it), while
+    // the camera brings no whole frames: the painted frame is dimmed and a front end writes
+    // kNoPictureText over it, with m_NoPictureReason below when there is one.
+    static constexpr const char* kNoPictureText = "No picture from the camera";
+    bool m_NoPicture = false;
+    std::string m_NoPictureReason;
 
     // Frames grabbed into the bitmap so far; 0 while it still holds the black of its creation.
     std::uint64_t m_FramesShown = 0;

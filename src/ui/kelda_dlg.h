@@ -90,21 +90,36 @@ public:
 
     CDisplayWindow m_Display;
     bool m_BuildPreview = false;
+
+    // --- a camera that stops: src/ui/main_watch.cpp ---
+    // After every preview grab: whether it brought a whole frame. While frames are expected
+    // (not hidden by a host, no picture under review, no capture running), about a second
+    // without a whole one puts "No picture from the camera" in the live picture, and its
+    // return takes it away, each said once in the log. While the indication shows and the
+    // device's register requests fail too, the device is looked for and opened again every
+    // two seconds, and the start-up's camera part runs again.
+    void WatchFrames(bool whole);
+    // An intentional stop of the frames: the time without them so far is no failure.
+    void RestartFrameWatch() { m_FramesLostSince.reset(); }
+    // The start-up's camera part again, for a device that was lost: opened, head powered,
+    // detected, the stream configured, the head's settings restored. Empty when the camera
+    // runs again; otherwise why not, for the indication. Ends nothing: the station goes on.
+    std::string ReconnectCamera();
+    std::optional<Millis> m_FramesLostSince;  // the first grab without a whole frame since one
+    Millis m_NextReconnect{0};
+    bool m_HiddenByHost = false;
     Dib m_StillDib;  // the still frame, with the resolution the delivered picture carries
 
     // --- taking a picture: src/ui ---
     // "&CAPTURE": the head and the transfer prepared for a live or a flash picture, one frame
     // grabbed into the still bitmap, finished, then delivered at once or put up for review.
     void OnCapture();
-    // One frame into m_StillDib; the link's status, or CAM_ERROR when the grab brought no
-    // picture: no bytes, or an uncompressed frame whose read fell short of the whole frame.
+    // One whole frame into m_StillDib, grabbed again a few times (a live picture) when one is
+    // not whole; the link's status, or CAM_ERROR when no grab brought a whole frame: no bytes,
+    // a compressed frame cut short or damaged, an uncompressed one whose read fell short.
     CamStatus GrabStill();
     // Finishing, then delivery or review.
     void ProcessStill();
-    // A count the link reports through CamGetProperty (a word, or the 32-bit frame bytes).
-    std::uint32_t LinkCount(CamProp property);
-    // The bytes of a whole frame of the transfer the stream runs with; 0 when it is compressed.
-    std::uint32_t UncompressedFrameBytes();
     // "Save" and "Don't Save" of a picture under review; nothing when none is.
     void OnSave();
     void OnDontSave();

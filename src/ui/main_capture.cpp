@@ -31,6 +31,10 @@ constexpr std::uint32_t kStillBytesType1 = 921'600;
 
 constexpr const char* kNoPictureText = "No picture was received from the camera.";
 
+// Grabs of a live still before a capture gives up: a damaged frame now and then costs a frame
+// time, a camera that sends nothing whole ends in the "no picture" box.
+constexpr int kLiveStillAttempts = 4;
+
 // What DeliverPicture's result says: 1 or more delivered, 0 the name cancelled, below 0 failed.
 CKeldaDlg::CaptureOutcome DeliveryOutcome(int delivered) {
     using Outcome = CKeldaDlg::CaptureOutcome;
@@ -92,46 +96,27 @@ void CKeldaDlg::OnCapture() {
 CamStatus CKeldaDlg::GrabStill() {
     const std::uint32_t size = m_CameraType == 0 ? kStillBytesType0 : kStillBytesType1;
     if (m_StillDib.bits.size() < size) BuildStillBitmap();
-    std::uint32_t returned = 0;
-    const CamStatus status = link_.CamGrabFrame(m_StillDib.bits.data(), size, &returned);
-    if (status != CAM_OK || returned == 0) {
+    // A still is made only from a whole frame. The grab answers CAM_OK for any frame that
+    // decodes, and a damaged one decodes too (into colour-shifted blocks or a flat field where
+    // its data ran out), so the link's verdict on the frame decides. A damaged frame of a live
+    // picture is followed by a good one a frame time later, so the grab is tried again a few
+    // times; a flash picture is not, for its flash fired with the first frame only.
+    const int attempts = m_FlashCapture != 0 ? 1 : kLiveStillAttempts;
+    CamStatus status = CAM_ERROR;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        std::uint32_t returned = 0;
+        status = link_.CamGrabFrame(m_StillDib.bits.data(), size, &returned);
+        if (status == CAM_OK && returned != 0 && link_.LastGrabWhole()) return CAM_OK;
         LogIf(log_, LogLevel::Error, "capture", [&] {
-            return "no picture from the camera: CamGrabFrame answered " + std::to_string(status) +
-                   " with " + std::to_string(returned) + " bytes";
+            return "no picture from the camera (grab " + std::to_string(attempt) + " of " +
+                   std::to_string(attempts) + "): " +
+                   (status != CAM_OK || returned == 0
+                        ? "CamGrabFrame answered " + std::to_string(status) + " with " +
+                              std::to_string(returned) + " bytes"
+                        : link_.LastGrabFault());
         });
-        return status == CAM_OK ? CAM_ERROR : status;
     }
-    // An uncompressed frame is converted whatever its read brought, and the grab answers the
-    // picture's full size even for an empty read: the live picture can show the rest of the
-    // frame before for a moment, a delivered still must not. Only the device's own byte count
-    // tells. (A compressed frame that falls short is refused by its decoder already.)
-    const std::uint32_t whole = UncompressedFrameBytes();
-    if (whole == 0) return status;
-    const std::uint32_t read = LinkCount(CamPropFrameBytes);
-    if (read >= whole) return status;
-    LogIf(log_, LogLevel::Error, "capture", [&] {
-        return "no picture from the camera: the frame read brought " + std::to_string(read) +
-               " of " + std::to_string(whole) + " bytes";
-    });
-    return CAM_ERROR;
-}
-
-std::uint32_t CKeldaDlg::LinkCount(CamProp property) {
-    // Words and the 32-bit frame byte count alike are little-endian from the buffer's start;
-    // a refused read leaves the cleared buffer, 0.
-    std::uint8_t buffer[4] = {};
-    std::uint32_t returned = 0;
-    (void)link_.CamGetProperty(property, buffer, sizeof buffer, &returned);
-    return std::uint32_t{buffer[0]} | std::uint32_t{buffer[1]} << 8 |
-           std::uint32_t{buffer[2]} << 16 | std::uint32_t{buffer[3]} << 24;
-}
-
-std::uint32_t CKeldaDlg::UncompressedFrameBytes() {
-    if (LinkCount(CamPropFrameFormat) == CAM_FORMAT_JPEG ||
-        LinkCount(CamPropCompressedTransfer) == 1)
-        return 0;
-    // Packed 4:2:2: two bytes a pixel.
-    return 2 * LinkCount(CamPropFrameWidth) * LinkCount(CamPropFrameHeight);
+    return status == CAM_OK ? CAM_ERROR : status;
 }
 
 void CKeldaDlg::ProcessStill() {

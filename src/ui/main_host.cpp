@@ -46,6 +46,7 @@ std::int64_t CKeldaDlg::OnHostHide() {
     m_CaptureType = kClipboardTarget;
     (void)link_.CamSetProperty(CamPropStream, 0, 4);
     toolkit().ShowWindow(*this, false);
+    m_HiddenByHost = true;  // no frames are expected until the host shows the station again
     // The preview timer keeps ticking: a hidden station is shown again without a restart.
     SetHeadParam(0);
     m_ZoomPosition = QueryHead(HeadCmd::ReadZoomPosition, kZoomReadSettle);
@@ -57,6 +58,8 @@ std::int64_t CKeldaDlg::OnHostShow() {
     m_CaptureType = kClipboardTarget;
     (void)link_.CamSetProperty(CamPropStream, 1, 4);
     toolkit().ShowWindow(*this, true);
+    m_HiddenByHost = false;
+    RestartFrameWatch();
     return 0;
 }
 

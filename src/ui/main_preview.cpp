@@ -14,7 +14,10 @@ int PixelsPerMeter(int dpi) { return static_cast<int>(dpi * 39.4); }
 
 void CKeldaDlg::StartPreview() { toolkit().SetTimer(*this, kPreviewTimer, kPreviewPeriod); }
 
-void CKeldaDlg::StopPreview() { toolkit().KillTimer(*this, kPreviewTimer); }
+void CKeldaDlg::StopPreview() {
+    toolkit().KillTimer(*this, kPreviewTimer);
+    RestartFrameWatch();  // a preview stopped on purpose expects no frames meanwhile
+}
 
 void CKeldaDlg::OnTimer(int) {
     // Killed first and re-armed when done, so a slow grab never lets ticks pile up.
@@ -28,12 +31,15 @@ void CKeldaDlg::OnTimer(int) {
         return;
     }
     if (m_Display.HasBitmap()) {
-        // A failed grab is not reported: the bitmap keeps the last frame and shows it again.
+        // A failed grab leaves the bitmap with the last frame, shown again; a damaged frame is
+        // shown as it decodes. Either way the watch counts the time without a whole frame.
         std::uint32_t returned = 0;
-        if (link_.CamGrabFrame(m_Display.Bits(),
+        const bool grabbed =
+            link_.CamGrabFrame(m_Display.Bits(),
                                static_cast<std::uint32_t>(m_Display.m_FrameWidth) * 480 * 3,
-                               &returned) == CAM_OK)
-            ++m_Display.m_FramesShown;
+                               &returned) == CAM_OK;
+        if (grabbed) ++m_Display.m_FramesShown;
+        WatchFrames(grabbed && link_.LastGrabWhole());
     }
     InvalidateControl(IDC_PREVIEW_WINDOW);
     StartPreview();

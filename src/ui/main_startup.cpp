@@ -1,4 +1,6 @@
 // The main window's start-up and close routines.
+#include <string>
+
 #include "resources/main_dialog.h"
 #include "ui/about_dlg.h"
 #include "ui/kelda_dlg.h"
@@ -54,6 +56,37 @@ bool CKeldaDlg::OnInitDialog() {
     m_BuildPreview = true;
     toolkit().SetTimer(*this, kPreviewTimer, kFirstTick);
     return true;
+}
+
+std::string CKeldaDlg::ReconnectCamera() {
+    // The handle of a device that was pulled stays dead: it is let go before a new one is made.
+    link_.CamClose();
+    if (link_.CamOpen() != CAM_OK) return "The camera is not connected.";
+    (void)link_.CamSetProperty(CamPropHeadPower, 1, 4);
+    clock_.Wait(kHeadPowerSettle);
+
+    // The settings, the window and the frame size are those of the camera type the station
+    // started with; a head of another type, or none, is told and the device let go, so that
+    // the next look starts over.
+    const std::uint8_t cameraType = m_CameraType;
+    const int headClass = m_HeadClass;
+    DetectHead();
+    if (m_HeadClass == 0) DetectHead();
+    std::string problem;
+    if (m_HeadClass == 0)
+        problem = "The camera head does not answer.";
+    else if (m_CameraType != cameraType)
+        problem = "A camera of another type is connected: restart the station to use it.";
+    if (!problem.empty()) {
+        m_CameraType = cameraType;
+        m_HeadClass = headClass;
+        link_.CamClose();
+        return problem;
+    }
+    ConfigureStream();
+    HeadStartup();
+    ResumeLive(true);
+    return {};
 }
 
 void CKeldaDlg::ConfigureStream() {

@@ -158,6 +158,11 @@ TEST_P(JpegDecBitExactTest, MatchesLibjpegOnWholeMcusAndLeavesTheRestUntouched) 
     const Decoded r = Decode(h.get(), frame, 0xA5);
     ASSERT_EQ(r.headers, 0);
     ASSERT_EQ(r.decode, 0);
+    // Every frame of a conforming encoder is whole, with nothing outside the tables.
+    const JpegDecInfo info = Info(h.get());
+    EXPECT_EQ(info.completeness, JpegDecCompleteness::kWhole);
+    EXPECT_EQ(info.outOfTableCodes, 0u);
+    EXPECT_EQ(info.runsPastBlockEnd, 0u);
     EXPECT_EQ(r.width, width);
     EXPECT_EQ(r.height, height);
     ASSERT_EQ(r.out.size(), std::size_t{width} * height * 2);
@@ -752,6 +757,9 @@ TEST(JpegDecBlocks, CodesOutsideTheTables) {
     // -1024: (-4096 + 16) >> 5 = -128 -> 0. 1008: (4032 + 16) >> 5 = 126 -> 254.
     // 1024: (4096 + 16) >> 5 = 128 -> 255 (clamped).
     EXPECT_EQ(r.out, UniformMcu(0, 254, 255, 128));
+    // Counted: two DC codes of nine ones, the sixteen ones, the chroma DC of eleven ones.
+    EXPECT_EQ(Info(h.get()).outOfTableCodes, 4u);
+    EXPECT_EQ(Info(h.get()).runsPastBlockEnd, 0u);
 }
 
 TEST(JpegDecBlocks, RunPastTheEndLandsOnTheLastCoefficient) {
@@ -774,6 +782,8 @@ TEST(JpegDecBlocks, RunPastTheEndLandsOnTheLastCoefficient) {
     ASSERT_EQ(r.decode, 0);
     EXPECT_EQ(r.out, jpegtest::ReferencePacked(frame, 16, 8, 0xA5));
     EXPECT_NE(r.out, UniformMcu(128, 128, 128, 128));
+    EXPECT_EQ(Info(h.get()).runsPastBlockEnd, 1u);
+    EXPECT_EQ(Info(h.get()).outOfTableCodes, 0u);
 }
 
 // ---------------------------------------------------------------------------------------------

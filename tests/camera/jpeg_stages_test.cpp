@@ -127,7 +127,8 @@ TEST(JpegHuffmanFastTables, AgreeWithTheNestedTablesOnEveryPattern) {
         for (std::uint32_t peek = 0; peek < (1u << kFastDcBits); ++peek) {
             const std::uint32_t e = LookupCode(set.dc, peek << (16 - kFastDcBits));
             const std::uint32_t fast = set.fastDc[peek];
-            if (LeafLength(e) > kFastDcBits) {
+            // The code outside the table is left to the nested lookup, which counts it.
+            if (LeafLength(e) > kFastDcBits || (e & kOutOfTable) != 0) {
                 ASSERT_EQ(fast, 0u) << std::hex << peek;
             } else {
                 ASSERT_EQ(fast, LeafLength(e) | (LeafSymbol(e) << 8)) << std::hex << peek;

@@ -169,23 +169,61 @@ TEST_F(CaptureWithoutDisplay, FailuresHaveTheirOwnExitCodesAndSayWhy) {
 }
 
 TEST_F(CaptureWithoutDisplay, AnUncompressedStillWhoseReadBringsNoBytesIsNoPicture) {
-    // The first read is the live picture's, the second the still's: it succeeds, empty.
+    // The first read is the live picture's, the second the still's: it succeeds, empty. A live
+    // still is grabbed again and the third read brings the whole frame; a flash still is not,
+    // for the flash fired with the empty one.
     struct Case {
         const char* what;
         const char* setting;
+        int exit;
     };
-    for (const Case c : {Case{"live, Best", "\"LiveCapture\"=dword:00000002"},
-                         Case{"flash", "\"FlashCapture\"=dword:00000001"}}) {
+    for (const Case c : {Case{"live, Best", "\"LiveCapture\"=dword:00000002", 0},
+                         Case{"flash", "\"FlashCapture\"=dword:00000001", 3}}) {
         std::ofstream(dir_ / "registry.reg") << "Windows Registry Editor Version 5.00\r\n\r\n"
                                                 "[HKEY_CURRENT_USER\\Software\\Vistaro]\r\n"
                                              << c.setting << "\r\n";
-        const Run run =
-            Station({"--sim-faults", "emptyread=2", "--capture-to", (dir_ / "none.jpg").string()});
-        EXPECT_EQ(run.exit, 3) << c.what << ": " << run.errors;
-        EXPECT_NE(run.errors.find("Vistaro: No picture was received from the camera.\n"),
-                  std::string::npos)
+        const fs::path file = dir_ / "still.jpg";
+        const Run run = Station({"--sim-faults", "emptyread=2", "--capture-to", file.string()});
+        EXPECT_EQ(run.exit, c.exit) << c.what << ": " << run.errors;
+        EXPECT_EQ(run.errors.find("Vistaro: No picture was received from the camera.\n") !=
+                      std::string::npos,
+                  c.exit == 3)
             << c.what << ": " << run.errors;
-        EXPECT_FALSE(fs::exists(dir_ / "none.jpg")) << c.what;
+        EXPECT_EQ(fs::exists(file), c.exit == 0) << c.what;
+        fs::remove(file);
+    }
+}
+
+// The simulated camera damages compressed frames (bytes replaced at random) or cuts every read
+// short: a capture either finds a whole frame among its grabs and delivers exactly the picture
+// a clean camera gives, or delivers nothing and says so.
+TEST_F(CaptureWithoutDisplay, DamagedFramesGiveNoPictureOrTheCleanOne) {
+    const fs::path clean = dir_ / "clean.bmp";
+    const Run good = Station({"--capture-to", clean.string()});
+    ASSERT_EQ(good.exit, 0) << good.errors;
+    const std::vector<unsigned char> cleanPicture = ReadBytes(clean);
+    ASSERT_FALSE(cleanPicture.empty());
+    struct Case {
+        const char* faults;
+        int exit;  // -1: either
+    };
+    for (const Case c : {Case{"corrupt=1", 3}, Case{"shortread=1", 3}, Case{"corrupt=2", -1},
+                         Case{"corrupt=3", -1}}) {
+        const fs::path file = dir_ / "damaged.bmp";
+        const Run run = Station({"--sim-faults", c.faults, "--capture-to", file.string()});
+        if (c.exit != -1) {
+            EXPECT_EQ(run.exit, c.exit) << c.faults << ": " << run.errors;
+        }
+        if (run.exit == 3) {
+            EXPECT_FALSE(fs::exists(file)) << c.faults;
+            EXPECT_NE(run.errors.find("Vistaro: No picture was received from the camera.\n"),
+                      std::string::npos)
+                << c.faults << ": " << run.errors;
+        } else {
+            ASSERT_EQ(run.exit, 0) << c.faults << ": " << run.errors;
+            EXPECT_TRUE(ReadBytes(file) == cleanPicture) << c.faults << ": a different picture";
+        }
+        fs::remove(file);
     }
 }
 
@@ -209,10 +247,10 @@ TEST_F(CaptureWithoutDisplay, TheLogOptionAppendsTimedLinesAndABadLogFileIsABadO
     EXPECT_EQ(starts, 2) << "each run appends";
     EXPECT_EQ(pictures, 2);
 
-    // The second read of the device, the still's, fails: the operator hears of no picture, the
-    // log has the failed request and the capture that came to nothing.
+    // The cable goes after the first frame: the still's reads fail, the operator hears of no
+    // picture, the log has the failed request and the capture that came to nothing.
     const fs::path faultLog = dir_ / "fault.log";
-    const Run failed = Station({"--log", faultLog.string(), "--sim-faults", "readfail=2",
+    const Run failed = Station({"--log", faultLog.string(), "--sim-faults", "unplug=1",
                                 "--capture-to", (dir_ / "none.jpg").string()});
     EXPECT_EQ(failed.exit, 3) << failed.errors;
     const std::string faults = ReadText(faultLog);

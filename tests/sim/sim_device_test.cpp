@@ -148,5 +148,44 @@ TEST(SimDevice, CorruptFaultDamagesCompressedFrames) {
     EXPECT_EQ(frame[1], 0xD8);
 }
 
+// The cable pulled after two frames and put back 500 ms later: the old handle stays dead, the
+// device is found and opened again and starts as one just plugged in.
+TEST(SimDevice, ReplugPutsTheCableBackAfterItsTime) {
+    VirtualClock clock;
+    std::string error;
+    SimOptions options;
+    options.faults = *FaultPlan::Parse("unplug=2,replug=500", error);
+    SimDevice device(clock, options);
+    std::string path;
+    ASSERT_TRUE(device.Find(path));
+    const DeviceHandle handle = device.Open(path);
+    device.PokeRegister(29, 64);
+    device.PokeRegister(30, 8);
+    device.PokeRegister(6, 1);
+    std::vector<std::uint8_t> frame(64 * 8 * 2);
+    std::uint32_t bytes = 0;
+    EXPECT_TRUE(device.Read(handle, frame, bytes));
+    EXPECT_TRUE(device.Read(handle, frame, bytes));  // the second frame, then the pull
+    EXPECT_FALSE(device.Read(handle, frame, bytes));
+    EXPECT_FALSE(device.Find(path));
+    clock.Wait(Millis(499));
+    EXPECT_FALSE(device.Find(path));
+    clock.Wait(Millis(1));
+    ASSERT_TRUE(device.Find(path));
+    EXPECT_FALSE(device.Read(handle, frame, bytes)) << "the old handle died with the pull";
+    EXPECT_EQ(device.Open(path), kInvalidDevice) << "still held by its user";
+    device.Close(handle);
+    const DeviceHandle again = device.Open(path);
+    ASSERT_NE(again, kInvalidDevice);
+    EXPECT_EQ(device.Register(6), 0) << "no stream: the registers start over";
+    EXPECT_EQ(device.Register(33), 720) << "the sensor maximum is the device's own";
+    EXPECT_FALSE(device.Head().Powered());
+    device.PokeRegister(29, 64);
+    device.PokeRegister(30, 8);
+    device.PokeRegister(6, 1);
+    EXPECT_TRUE(device.Read(again, frame, bytes));
+    EXPECT_TRUE(device.Read(again, frame, bytes)) << "pulled once only";
+}
+
 }  // namespace
 }  // namespace vistaro::sim

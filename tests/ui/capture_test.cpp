@@ -257,8 +257,9 @@ TEST_F(CaptureUnplugged, AHostsCaptureIsAnsweredOnlyOnceTheOperatorClosesTheBox)
     EXPECT_THAT(SentToHost(), IsEmpty());
 }
 
-// A grab whose read brings no whole frame: the link converts an uncompressed frame whatever
-// the read brought, so only the device's byte count can tell.
+// Grabs whose reads bring no whole frame: the link converts an uncompressed frame whatever the
+// read brought and decodes a damaged compressed one into a picture, so only its verdict on the
+// frame can tell. Every read is faulty here, so every grab of the capture comes to nothing.
 TEST(CaptureWithoutAWholeFrame, IsToldAndDeliversNothing) {
     struct Case {
         const char* plan;
@@ -266,9 +267,15 @@ TEST(CaptureWithoutAWholeFrame, IsToldAndDeliversNothing) {
         int liveCapture;  // "Best" is the uncompressed live transfer
     };
     const Case cases[] = {
-        {"emptyread", 0, 2}, {"emptyread", 1, 0}, {"shortread", 0, 2},
-        {"shortread", 1, 0}, {"emptyread", 0, 0},  // compressed: the decoder refuses the empty
-                                                   // frame
+        {"emptyread", 0, 2},
+        {"emptyread", 1, 0},
+        {"shortread", 0, 2},
+        {"shortread", 1, 0},
+        {"emptyread", 0, 0},  // compressed: the decoder refuses the empty
+                              // frame
+        {"shortread", 0, 0},
+        {"corrupt", 0, 0},
+        {"corrupt", 0, 1},  // compressed, not whole
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.plan) + (c.flash != 0 ? " flash" : " live") +

@@ -156,9 +156,12 @@ TEST(CaptureLog, ACaptureWithoutAFrameIsAnError) {
     faulty.log.Clear();
     faulty.Click(IDC_CAPTURE);
     EXPECT_THAT(faulty.MessageTexts(), ElementsAre("No picture was received from the camera."));
-    EXPECT_THAT(faulty.log.At(LogLevel::Error),
-                ElementsAre("capture: no picture from the camera: CamGrabFrame answered 1 with 0 "
-                            "bytes"));
+    // Grabbed again three times, each attempt a line.
+    std::vector<std::string> expected;
+    for (int attempt = 1; attempt <= 4; ++attempt)
+        expected.push_back("capture: no picture from the camera (grab " + std::to_string(attempt) +
+                           " of 4): CamGrabFrame answered 1 with 0 bytes");
+    EXPECT_EQ(faulty.log.At(LogLevel::Error), expected);
 }
 
 }  // namespace

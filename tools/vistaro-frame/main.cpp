@@ -37,12 +37,16 @@ constexpr const char* kUsage =
     "  decode  OUT.yuyv: the decoder's packed output, Y0 Cb Y1 Cr, width x height x 2 bytes,\n"
     "          rows top-down (bytes of partial MCUs, never decoded, are 0);\n"
     "          OUT.ppm: binary PPM (P6) and OUT.bmp: 24-bit BMP, both through the link's\n"
-    "          BGR24 conversion. The output file appears only when the frame decoded.\n"
+    "          BGR24 conversion. The output file appears only when the frame decoded and\n"
+    "          was whole: decoded to its last MCU, its entropy-coded data ending at the\n"
+    "          end-of-image marker there (a frame cut short or damaged is refused).\n"
     "  info    the marker segments with offsets and lengths, sizes, sampling, the\n"
-    "          quantization tables in effect and the Huffman tables used.\n"
+    "          quantization tables in effect, the Huffman tables used, and whether the\n"
+    "          frame is whole, with the codes outside the tables and the zero runs past a\n"
+    "          block's end that it holds.\n"
     "  bench   decode and BGR24 conversion time per frame: median and fastest of RUNS\n"
     "          (default 200).\n"
-    "Exit status: 0 success, 64 usage, 65 frame refused, 66 input unreadable,\n"
+    "Exit status: 0 success, 64 usage, 65 frame refused or not whole, 66 input unreadable,\n"
     "73 output not written.\n";
 
 int Usage(const char* problem) {
@@ -108,13 +112,25 @@ bool ReadFrame(const std::string& path, Frame& frame, int& status) {
     return true;
 }
 
-// Decodes the frame whose headers were read into a zeroed packed 4:2:2 buffer.
-bool DecodeFrame(const std::string& path, Frame& frame, Bytes& packed) {
+enum class Wholeness : std::uint8_t { kRequired, kReported };
+
+// Decodes the frame whose headers were read into a zeroed packed 4:2:2 buffer. A frame that
+// decodes but is not whole fails too when its wholeness is required: its picture is not what
+// the camera saw.
+bool DecodeFrame(const std::string& path, Frame& frame, Bytes& packed,
+                 Wholeness wholeness = Wholeness::kRequired) {
     packed.assign(vistaro::JpegDecOutputBytes(frame.decoder.get()), 0);
+    vistaro::JpegDecInfo info;
     if (vistaro::JpegDecDecode(frame.decoder.get(), packed.data(), packed.size()) != 0) {
-        vistaro::JpegDecInfo info;
-        (void)vistaro::JpegDecGetInfo(frame.decoder.get(), &info);
+        (void)vistaro::JpegDecGetInfo(frame.decoder.get(), &info);  // a refusal has a reason
         std::fprintf(stderr, "vistaro-frame: %s: %s\n", path.c_str(), RefusalMessage(info).c_str());
+        return false;
+    }
+    (void)vistaro::JpegDecGetInfo(frame.decoder.get(), &info);  // the instance is there
+    if (wholeness == Wholeness::kRequired &&
+        info.completeness != vistaro::JpegDecCompleteness::kWhole) {
+        std::fprintf(stderr, "vistaro-frame: %s: the frame is not whole: %s\n", path.c_str(),
+                     vistaro::JpegDecCompletenessText(info.completeness));
         return false;
     }
     return true;
@@ -219,9 +235,18 @@ int Info(const std::string& in) {
         }
     }
     Bytes packed;
-    if (!DecodeFrame(in, frame, packed)) return kExitDataError;
+    if (!DecodeFrame(in, frame, packed, Wholeness::kReported)) return kExitDataError;
     std::printf("output: type 1 (Y0 Cb Y1 Cr), %zu bytes, stride %zu\n", info.outputBytes,
                 info.stride);
+    (void)vistaro::JpegDecGetInfo(frame.decoder.get(), &info);  // the decode's findings
+    if (info.completeness == vistaro::JpegDecCompleteness::kWhole)
+        std::printf("whole: yes, the entropy-coded data ends at offset %zu\n", info.entropyEnd);
+    else
+        std::printf("whole: no, %s\n", vistaro::JpegDecCompletenessText(info.completeness));
+    std::printf(
+        "codes outside the standard tables: %u\nzero runs past a block's end: %u\n"
+        "terms beyond the range of any picture: %u\n",
+        info.outOfTableCodes, info.runsPastBlockEnd, info.termsBeyondRange);
     return 0;
 }
 
@@ -245,7 +270,7 @@ int Bench(const std::string& in, int runs) {
                                         static_cast<std::uint32_t>(frame.data.size()), &w,
                                         &h) != 0 ||
             vistaro::JpegDecDecode(frame.decoder.get(), packed.data(), packed.size()) != 0) {
-            return DecodeFrame(in, frame, packed) ? 0 : kExitDataError;
+            return DecodeFrame(in, frame, packed, Wholeness::kReported) ? 0 : kExitDataError;
         }
         const auto t1 = Clock::now();
         vistaro::ConvertPacked422(packed.data(), bgr.data(), w, h, vistaro::CAM_FORMAT_BGR24);

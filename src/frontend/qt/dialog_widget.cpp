@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -48,10 +49,35 @@ protected:
                 QImage(bits, image_.width, image_.height, image_.width * 4, QImage::Format_RGB32);
         QPainter painter(this);
         painter.drawImage(0, 0, view_);
+        if (display_.m_NoPicture) PaintNoPicture(painter);
         if (afterPaint) afterPaint();
     }
 
 private:
+    // The indication over the dimmed picture: its text in the middle of the picture area, the
+    // reason, when there is one, in a smaller font below.
+    void PaintNoPicture(QPainter& painter) {
+        const QRect area(0, 0, image_.width, image_.height);
+        QFont big = font();
+        if (big.pointSizeF() > 0)
+            big.setPointSizeF(big.pointSizeF() * 1.6);
+        else
+            big.setPixelSize(big.pixelSize() * 8 / 5);
+        big.setBold(true);
+        painter.setPen(Qt::white);
+        painter.setFont(big);
+        const QFontMetrics bigMetrics(big);
+        const int middle = area.height() / 2;
+        painter.drawText(QRect(0, middle - bigMetrics.height(), area.width(), bigMetrics.height()),
+                         Qt::AlignHCenter | Qt::AlignBottom,
+                         QString::fromUtf8(CDisplayWindow::kNoPictureText));
+        if (display_.m_NoPictureReason.empty()) return;
+        painter.setFont(font());
+        painter.drawText(QRect(8, middle + 4, area.width() - 16, area.height() / 2 - 8),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                         QString::fromStdString(display_.m_NoPictureReason));
+    }
+
     const CDisplayWindow& display_;
     PaintedImage image_;
     QImage view_;  // over image_'s pixels, never owning them
