@@ -2,13 +2,14 @@
 # Checks the layering that the compiler cannot see:
 #  - the portable core includes no Qt and no operating-system header: its angle-bracket
 #    includes are the C++ standard library, SIMD intrinsics, libjpeg and libsodium;
-#  - the station's header (ui/kelda_dlg.h) is included only by the station library's own
-#    files, the application layer that creates the station, and tests, benchmarks and fuzz targets.
+#  - the station's header (station/kelda_dlg.h) is included only by the station library's own
+#    files (src/station), the application layer that creates the station, and tests, benchmarks
+#    and fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
 
-core_dirs=(src/camera src/head src/ui src/imaging src/settings src/resources src/pages
+core_dirs=(src/camera src/head src/ui src/imaging src/settings src/resources src/station
            src/sim src/testing)
 mapfile -t core < <(git ls-files "${core_dirs[@]}" 'src/platform/*.h' 'src/platform/*.cpp' |
                     grep -E '\.(h|cpp)$' | grep -v '^src/platform/.*/')
@@ -22,23 +23,14 @@ for f in "${core[@]}"; do
   done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]+)>.*/\1/p' "$f")
 done
 
-# The station library's sources, as src/CMakeLists.txt names them, and their headers.
-mapfile -t station < <(awk '/^add_library\(vistaro_station /{on=1; next} on{print} on&&/\)/{exit}' \
-                         src/CMakeLists.txt | tr -d ')' | awk '{for(i=1;i<=NF;i++) print $i}' |
-                       grep -v '^vistaro_' | grep -v '^STATIC$')
-own=()
-for s in "${station[@]}"; do own+=("src/$s" "src/${s%.cpp}.h"); done
+# The station's header, outside the station library.
 while IFS= read -r f; do
   case "$f" in
-    src/app/* | tests/* | bench/* | fuzz/*) continue ;;
+    src/station/* | src/app/* | tests/* | bench/* | fuzz/*) continue ;;
   esac
-  found=0
-  for o in "${own[@]}"; do [ "$o" = "$f" ] && found=1 && break; done
-  if [ "$found" -eq 0 ]; then
-    echo "check-includes: $f includes ui/kelda_dlg.h but is not part of the station library" >&2
-    status=1
-  fi
-done < <(git grep -l '#include "ui/kelda_dlg.h"' -- src tools fuzz)
+  echo "check-includes: $f includes station/kelda_dlg.h but is not part of the station library" >&2
+  status=1
+done < <(git grep -l '#include "station/kelda_dlg.h"' -- src tools fuzz)
 
 [ "$status" -eq 0 ] && echo "check-includes: ${#core[@]} core files, station header in place"
 exit "$status"

@@ -1,11 +1,11 @@
-#include "imaging/capture_type_page.h"
+#include "station/pages/capture_type_page.h"
 
 #include <algorithm>
 #include <array>
 
 #include "platform/toolkit.h"
 #include "resources/capture_type_page.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 namespace {

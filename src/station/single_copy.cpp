@@ -1,4 +1,4 @@
-#include "ui/single_copy.h"
+#include "station/single_copy.h"
 
 namespace vistaro {
 

@@ -1,13 +1,13 @@
-#include "head/prop_adjust.h"
+#include "station/pages/prop_adjust.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
 #include "head/head_commands.h"
-#include "head/white_balance.h"
 #include "resources/flesh_tones_page.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
+#include "station/white_balance.h"
 
 namespace vistaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/about_dlg.h"
+#include "station/about_dlg.h"
 
 #include "platform/toolkit.h"
 #include "resources/main_dialog.h"

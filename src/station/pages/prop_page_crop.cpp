@@ -1,8 +1,8 @@
-#include "pages/prop_page_crop.h"
+#include "station/pages/prop_page_crop.h"
 
-#include "pages/crop_sizes.h"
 #include "resources/crop_page.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
+#include "station/pages/crop_sizes.h"
 
 namespace vistaro {
 namespace {

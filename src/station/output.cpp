@@ -3,8 +3,8 @@
 // Every failure is shown; the picture is released in every case.
 #include <string>
 
-#include "imaging/enter_file_name_dlg.h"
-#include "ui/kelda_dlg.h"
+#include "station/enter_file_name_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 namespace {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string_view>
 
-#include "head/prop_adjust.h"
-#include "imaging/capture_type_page.h"
-#include "pages/prop_advanced.h"
-#include "pages/prop_page_crop.h"
+#include "station/pages/capture_type_page.h"
+#include "station/pages/prop_adjust.h"
+#include "station/pages/prop_advanced.h"
+#include "station/pages/prop_page_crop.h"
 #include "ui/property_sheet.h"
 
 namespace vistaro {

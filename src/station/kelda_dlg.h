@@ -12,13 +12,13 @@
 
 #include "camera/camera_link.h"
 #include "imaging/imaging.h"
-#include "pages/adjust_pages.h"
 #include "platform/clock.h"
 #include "platform/host_channel.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/toolkit.h"
 #include "settings/settings_record.h"
+#include "station/pages/adjust_pages.h"
 #include "ui/dialog.h"
 #include "ui/display_window.h"
 

@@ -2,11 +2,11 @@
 #include <memory>
 #include <vector>
 
-#include "pages/adjust_pages.h"
-#include "pages/my_prop_sheet.h"
-#include "pages/pass_dlg.h"
 #include "settings/password_hash.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
+#include "station/pages/adjust_pages.h"
+#include "station/pages/my_prop_sheet.h"
+#include "station/pass_dlg.h"
 
 namespace vistaro {
 namespace {

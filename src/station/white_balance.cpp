@@ -1,12 +1,12 @@
 // The head's white balance from the main window: its gains read back, and the one-push
 // ("Auto White Adjust") balance on a white or grey object that the operator holds up.
-#include "head/white_balance.h"
+#include "station/white_balance.h"
 
 #include <string>
 #include <string_view>
 
 #include "head/head_commands.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 

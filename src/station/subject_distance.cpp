@@ -1,6 +1,6 @@
 #include "head/subject_distance.h"
 
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "resources/main_dialog.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 namespace {

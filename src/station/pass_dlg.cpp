@@ -1,9 +1,9 @@
-#include "pages/pass_dlg.h"
+#include "station/pass_dlg.h"
 
 #include "platform/toolkit.h"
 #include "resources/password_dialog.h"
 #include "settings/password_hash.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 

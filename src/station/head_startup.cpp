@@ -5,7 +5,7 @@
 #include <string>
 
 #include "head/head_commands.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 namespace {

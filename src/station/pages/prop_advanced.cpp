@@ -1,10 +1,10 @@
-#include "pages/prop_advanced.h"
+#include "station/pages/prop_advanced.h"
 
 #include <string>
 
 #include "head/head_commands.h"
 #include "resources/advanced_page.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 namespace {

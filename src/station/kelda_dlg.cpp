@@ -1,7 +1,7 @@
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
-#include "pages/my_prop_sheet.h"
 #include "resources/main_dialog.h"
+#include "station/pages/my_prop_sheet.h"
 
 namespace vistaro {
 namespace {

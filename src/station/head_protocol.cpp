@@ -1,6 +1,6 @@
 // The five head primitives and the two compound forms every head sequence is built from.
 #include "head/head_commands.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "imaging/enter_file_name_dlg.h"
+#include "station/enter_file_name_dlg.h"
 
 #include "platform/toolkit.h"
 #include "resources/file_name_dialog.h"

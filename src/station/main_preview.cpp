@@ -1,7 +1,7 @@
 // The live preview: a one-shot timer that grabs a frame straight into the display bitmap and
 // asks the display window to paint it.
 #include "resources/main_dialog.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "head/head_commands.h"
 #include "resources/main_dialog.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 namespace {

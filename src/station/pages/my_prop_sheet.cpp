@@ -1,4 +1,4 @@
-#include "pages/my_prop_sheet.h"
+#include "station/pages/my_prop_sheet.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "pages/crop_sizes.h"
+#include "station/pages/crop_sizes.h"
 
 #include <charconv>
 #include <cstdint>

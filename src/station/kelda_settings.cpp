@@ -4,7 +4,7 @@
 
 #include "resources/main_dialog.h"
 #include "settings/settings_store.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 

@@ -6,7 +6,7 @@
 // on the cursor update of the press and stops on the first cursor update after the release.
 #include "head/head_commands.h"
 #include "resources/main_dialog.h"
-#include "ui/kelda_dlg.h"
+#include "station/kelda_dlg.h"
 
 namespace vistaro {
 namespace {

@@ -1,8 +1,8 @@
 // The main window's start-up and close routines.
 #include "resources/main_dialog.h"
-#include "ui/about_dlg.h"
-#include "ui/kelda_dlg.h"
-#include "ui/startup_exit.h"
+#include "station/about_dlg.h"
+#include "station/kelda_dlg.h"
+#include "station/startup_exit.h"
 
 namespace vistaro {
 namespace {
