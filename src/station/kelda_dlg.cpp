@@ -17,7 +17,8 @@ CKeldaDlg::CKeldaDlg(const StationPorts& ports)
       registry_(ports.registry),
       clock_(ports.clock),
       host_(ports.host),
-      log_(ports.log != nullptr ? *ports.log : NullLog()) {
+      log_(ports.log != nullptr ? *ports.log : NullLog()),
+      head_(ports.link, ports.clock) {
     m_pAdjustSheet = std::make_unique<CMyPropSheet>("Adjust", ports.toolkit);
     for (const AdjustPage& page : kAdjustPages)
         if (page.make != nullptr) m_AdjustPageMakers.push_back(page.make);

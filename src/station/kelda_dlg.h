@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "camera/camera_link.h"
+#include "head/camera_head.h"
 #include "imaging/imaging.h"
+#include "imaging/still_finishing.h"
 #include "platform/clock.h"
 #include "platform/host_channel.h"
 #include "platform/log.h"
@@ -59,7 +61,7 @@ public:
     int m_FlashClass = 0;
     std::string m_SubjectDistance;  // data-bound to the "Subject Distance" edit
 
-    // --- main window: src/ui ---
+    // --- main window: main_startup.cpp, main_preview.cpp, main_layout.cpp ---
     // Start-up: opens the camera, brings the head up, loads the settings, lays the window out
     // and arms the preview. A missing device or head ends the process (codes 1 and 2).
     bool OnInitDialog();
@@ -91,7 +93,7 @@ public:
     bool m_BuildPreview = false;
     Dib m_StillDib;  // the still frame, with the resolution the delivered picture carries
 
-    // --- taking a picture: src/ui ---
+    // --- taking a picture: main_capture.cpp ---
     // "&CAPTURE": the head and the transfer prepared for a live or a flash picture, one frame
     // grabbed into the still bitmap, finished, then delivered at once or put up for review.
     void OnCapture();
@@ -124,13 +126,10 @@ public:
     CaptureOutcome m_LastCapture = CaptureOutcome::None;
     bool UnderReview() const { return m_UnderReview; }
 
-    // --- finishing and output: src/imaging ---
+    // --- finishing and output: finishing.cpp and output.cpp (the work on the bitmap is
+    // imaging/still_finishing.h's) ---
     // The pristine copy of the finished picture that colour corrections start from.
-    struct PixelCopy {
-        int width = 0;
-        int height = 0;
-        std::vector<ImgColor> values;  // row after row
-    };
+    using PixelCopy = vistaro::PixelCopy;
     void FinishPicture();
     void SharpenPicture();
     void CropPicture(int frameOffset);
@@ -146,7 +145,7 @@ public:
     // sibling) and asks for no name: the one-picture mode of the program names its output.
     std::string m_DeliveryFileOverride;
 
-    // --- the host application: src/ui ---
+    // --- the host application: main_host.cpp ---
     // Every message from a host, on the user-interface thread; the result is the reply.
     std::int64_t OnHostMessage(HostId host, std::uint32_t message, std::int64_t wParam,
                                std::int64_t lParam);
@@ -161,7 +160,7 @@ public:
     HostId m_HostWnd = kNoHost;     // the connection of the registered host application
     std::int64_t m_HostHandle = 0;  // the host's own handle, as it registered
 
-    // --- the settings pages: src/pages ---
+    // --- the settings pages: pages/ ---
     // "&Adjust" (and a host's command 1044): the password gate when a password is set, then
     // the "Adjust" sheet beside the main window, or the open sheet raised.
     void OnAdjust();
@@ -178,8 +177,9 @@ public:
     // (kAdjustPages); tests may put others in their place.
     std::vector<std::function<std::unique_ptr<PropertyPage>(CKeldaDlg&)>> m_AdjustPageMakers;
 
-    // --- camera head: src/head ---
-    // The head protocol: one camera-link call each; no caller looks at the link's status.
+    // --- camera head: head_*.cpp, white_balance.cpp, subject_distance.cpp ---
+    // The head protocol, forwarded to head_ (head/camera_head.h): one camera-link call each;
+    // no caller looks at the link's status.
     void SendHeadCommand(std::uint16_t code);
     void SetHeadParam(std::int32_t value);
     void SetHeadParam2(std::int32_t value);
@@ -260,7 +260,8 @@ protected:
     Registry& registry_;
     Clock& clock_;
     HostChannel* host_;
-    Log& log_;  // the ports' log, or NullLog() when they gave none
+    Log& log_;         // the ports' log, or NullLog() when they gave none
+    CameraHead head_;  // the head protocol's primitives, over link_ and clock_
     std::string picturesFolder_;
     // "PassWord" as the registry holds it since the load or the last save; see SaveSettings.
     std::optional<std::string> passwordInRegistry_;

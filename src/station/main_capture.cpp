@@ -8,6 +8,7 @@
 #include <string>
 
 #include "head/head_commands.h"
+#include "imaging/picture_geometry.h"
 #include "resources/main_dialog.h"
 #include "station/kelda_dlg.h"
 
@@ -24,10 +25,6 @@ constexpr Millis kFlashArmSettle{300};
 constexpr Millis kStreamSettle{200};
 constexpr Millis kAfterGrab{100};
 constexpr Millis kBeforeFinishing{125};
-
-// A full frame of the camera type: 720 x 480 or 640 x 480, three bytes a pixel.
-constexpr std::uint32_t kStillBytesType0 = 1'036'800;
-constexpr std::uint32_t kStillBytesType1 = 921'600;
 
 constexpr const char* kNoPictureText = "No picture was received from the camera.";
 
@@ -90,7 +87,8 @@ void CKeldaDlg::OnCapture() {
 }
 
 CamStatus CKeldaDlg::GrabStill() {
-    const std::uint32_t size = m_CameraType == 0 ? kStillBytesType0 : kStillBytesType1;
+    // A full frame of the camera type.
+    const std::uint32_t size = (m_CameraType == 0 ? kFrameType0 : kFrameType1).Bytes();
     if (m_StillDib.bits.size() < size) BuildStillBitmap();
     std::uint32_t returned = 0;
     const CamStatus status = link_.CamGrabFrame(m_StillDib.bits.data(), size, &returned);
@@ -148,15 +146,7 @@ void CKeldaDlg::ProcessStill() {
     (void)ImgConvertFromDib(m_Picture, m_StillDib);
     FinishPicture();
 
-    PixelCopy copy;
-    copy.width = m_Picture.width;
-    copy.height = m_Picture.height;
-    copy.values.resize(static_cast<std::size_t>(copy.width) * copy.height);
-    for (int y = 0; y < copy.height; ++y)
-        for (int x = 0; x < copy.width; ++x)
-            copy.values[static_cast<std::size_t>(y) * copy.width + x] =
-                ImgGetPixel(m_Picture, y, x);
-    m_PixelCopy = std::move(copy);
+    m_PixelCopy = CopyPixels(m_Picture);
 
     if (m_PreviewCapture != 0) {
         ShowCorrections();

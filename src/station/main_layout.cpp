@@ -3,6 +3,7 @@
 // right.
 #include <array>
 
+#include "imaging/picture_geometry.h"
 #include "resources/main_dialog.h"
 #include "station/kelda_dlg.h"
 
@@ -94,13 +95,9 @@ void CKeldaDlg::LayoutWindow() {
     // Rotation 2 is painted turned counter-clockwise, like its still, so that the operator
     // frames exactly what is delivered; both turned cases cut the 480 x 640 turned area.
     d.m_Rotated = m_RotationAngle == 1 ? 1 : m_RotationAngle == 2 ? 2 : 0;
-    if (d.m_Rotated != 0) {
-        d.m_WidthMargin = (480 - w) / 2;
-        d.m_HeightMargin = (640 - h) / 2;
-    } else {
-        d.m_WidthMargin = (640 - w) / 2;
-        d.m_HeightMargin = (480 - h) / 2;
-    }
+    const CropPlacement margins = PlaceCrop(w, h, d.m_Rotated != 0);
+    d.m_WidthMargin = margins.widthMargin;
+    d.m_HeightMargin = margins.heightMargin;
     tk.Invalidate(*this, true);
 }
 

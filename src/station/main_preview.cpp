@@ -1,5 +1,6 @@
 // The live preview: a one-shot timer that grabs a frame straight into the display bitmap and
 // asks the display window to paint it.
+#include "imaging/picture_geometry.h"
 #include "resources/main_dialog.h"
 #include "station/kelda_dlg.h"
 
@@ -31,9 +32,8 @@ void CKeldaDlg::OnTimer(int) {
     if (m_Display.HasBitmap()) {
         // A failed grab is not reported: the bitmap keeps the last frame and shows it again.
         std::uint32_t returned = 0;
-        if (link_.CamGrabFrame(m_Display.Bits(),
-                               static_cast<std::uint32_t>(m_Display.m_FrameWidth) * 480 * 3,
-                               &returned) == CAM_OK)
+        const FrameGeometry shown{m_Display.m_FrameWidth, kPictureHeight, m_Display.m_FrameOffset};
+        if (link_.CamGrabFrame(m_Display.Bits(), shown.Bytes(), &returned) == CAM_OK)
             ++m_Display.m_FramesShown;
     }
     InvalidateControl(IDC_PREVIEW_WINDOW);
@@ -42,11 +42,12 @@ void CKeldaDlg::OnTimer(int) {
 
 void CKeldaDlg::BuildPreviewWindow() {
     const bool turned = m_RotationAngle == 1 || m_RotationAngle == 2;
-    AddControl(kPreviewWindowControl, turned ? Rect{0, 0, 480, 640} : Rect{0, 0, 640, 480});
+    AddControl(kPreviewWindowControl, PreviewRect(turned));
 }
 
 void CKeldaDlg::BuildStillBitmap() {
-    m_StillDib.Create(m_CameraType == 1 ? 640 : 720, 480, PixelsPerMeter(m_HorizontalDPI),
+    const FrameGeometry frame = FrameOf(m_CameraType);
+    m_StillDib.Create(frame.width, frame.height, PixelsPerMeter(m_HorizontalDPI),
                       PixelsPerMeter(m_VerticalDPI));
 }
 

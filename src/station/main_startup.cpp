@@ -1,4 +1,5 @@
 // The main window's start-up and close routines.
+#include "imaging/picture_geometry.h"
 #include "resources/main_dialog.h"
 #include "station/about_dlg.h"
 #include "station/kelda_dlg.h"
@@ -58,8 +59,9 @@ bool CKeldaDlg::OnInitDialog() {
 }
 
 void CKeldaDlg::ConfigureStream() {
-    const std::uint16_t width = m_CameraType == 1 ? 640 : 720;
-    const std::uint16_t height = 480;
+    const FrameGeometry frame = FrameOf(m_CameraType);
+    const auto width = static_cast<std::uint16_t>(frame.width);
+    const auto height = static_cast<std::uint16_t>(frame.height);
     const std::pair<CamProp, std::int32_t> settings[] = {
         {CamPropFrameWidth, width},
         {CamPropFrameHeight, height},
