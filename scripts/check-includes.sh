@@ -4,7 +4,9 @@
 #    includes are the C++ standard library, SIMD intrinsics, libjpeg and libsodium;
 #  - the station's header (station/kelda_dlg.h) is included only by the station library's own
 #    files (src/station), the application layer that creates the station, and tests, benchmarks
-#    and fuzz targets.
+#    and fuzz targets;
+#  - every include between two top-level folders of src/ points down their order (the POSIX and
+#    Windows adapters under src/platform stand above the libraries they adapt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -32,5 +34,30 @@ while IFS= read -r f; do
   status=1
 done < <(git grep -l '#include "station/kelda_dlg.h"' -- src tools fuzz)
 
-[ "$status" -eq 0 ] && echo "check-includes: ${#core[@]} core files, station header in place"
+# The folders' order, highest first; an include may only name a folder at or below its own.
+order=(frontend app station testing sim adapters resources ui head imaging settings camera platform)
+declare -A rank
+for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done
+while IFS= read -r f; do
+  case "$f" in
+    src/platform/posix/* | src/platform/win32/*) from=adapters ;;
+    *) from=${f#src/} from=${from%%/*} ;;
+  esac
+  while IFS= read -r header; do
+    case "$header" in
+      platform/posix/* | platform/win32/*) to=adapters ;;
+      */*) to=${header%%/*} ;;
+      *) continue ;;  # a generated header (version.h)
+    esac
+    if [ -z "${rank[$from]:-}" ] || [ -z "${rank[$to]:-}" ]; then
+      echo "check-includes: $f includes $header: src/$from or src/$to is not in the folders' order" >&2
+      status=1
+    elif [ "${rank[$from]}" -gt "${rank[$to]}" ]; then
+      echo "check-includes: $f includes $header, which runs up from src/$from to src/$to" >&2
+      status=1
+    fi
+  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$f")
+done < <(git ls-files --cached --others --exclude-standard src | grep -E '\.(h|cpp)$')
+
+[ "$status" -eq 0 ] && echo "check-includes: ${#core[@]} core files, station header in place, folders in order"
 exit "$status"
