@@ -6,13 +6,16 @@
 #    includes no header of the simulator, the POSIX or Win32 adapters, the Qt front end, the
 #    application layer, the test fakes or the tools (the simulator and the fakes include their
 #    own headers, and each may include the core's);
-#  - the station's header (ui/kelda_dlg.h) is included only by the station library's own
-#    files, the application layer that creates the station, and tests, benchmarks and fuzz targets.
+#  - the station's header (station/kelda_dlg.h) is included only by the station library's own
+#    files (src/station), the application layer that creates the station, and tests, benchmarks
+#    and fuzz targets;
+#  - every include between two top-level folders of src/ points down their order (the POSIX and
+#    Windows adapters under src/platform stand above the libraries they adapt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
 
-core_dirs=(src/camera src/head src/ui src/imaging src/settings src/resources src/pages
+core_dirs=(src/camera src/head src/ui src/imaging src/settings src/resources src/station
            src/sim src/testing)
 mapfile -t core < <(git ls-files "${core_dirs[@]}" 'src/platform/*.h' 'src/platform/*.cpp' |
                     grep -E '\.(h|cpp)$' | grep -v '^src/platform/.*/')
@@ -45,24 +48,39 @@ for f in "${core[@]}"; do
   done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$f")
 done
 
-# The station library's sources, as src/CMakeLists.txt names them, and their headers.
-mapfile -t station < <(awk '/^add_library\(vistaro_station /{on=1; next} on{print} on&&/\)/{exit}' \
-                         src/CMakeLists.txt | tr -d ')' | awk '{for(i=1;i<=NF;i++) print $i}' |
-                       grep -v '^vistaro_' | grep -v '^STATIC$')
-own=()
-for s in "${station[@]}"; do own+=("src/$s" "src/${s%.cpp}.h"); done
+# The station's header, outside the station library.
 while IFS= read -r f; do
   case "$f" in
-    src/app/* | tests/* | bench/* | fuzz/*) continue ;;
+    src/station/* | src/app/* | tests/* | bench/* | fuzz/*) continue ;;
   esac
-  found=0
-  for o in "${own[@]}"; do [ "$o" = "$f" ] && found=1 && break; done
-  if [ "$found" -eq 0 ]; then
-    echo "check-includes: $f includes ui/kelda_dlg.h but is not part of the station library" >&2
-    status=1
-  fi
-done < <(git grep -l '#include "ui/kelda_dlg.h"' -- src tools fuzz)
+  echo "check-includes: $f includes station/kelda_dlg.h but is not part of the station library" >&2
+  status=1
+done < <(git grep -l '#include "station/kelda_dlg.h"' -- src tools fuzz)
 
-[ "$status" -eq 0 ] &&
-  echo "check-includes: ${#core[@]} core files, no quoted include across the line, station header in place"
+# The folders' order, highest first; an include may only name a folder at or below its own.
+order=(frontend app station testing sim adapters resources ui head imaging settings camera platform)
+declare -A rank
+for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done
+while IFS= read -r f; do
+  case "$f" in
+    src/platform/posix/* | src/platform/win32/*) from=adapters ;;
+    *) from=${f#src/} from=${from%%/*} ;;
+  esac
+  while IFS= read -r header; do
+    case "$header" in
+      platform/posix/* | platform/win32/*) to=adapters ;;
+      */*) to=${header%%/*} ;;
+      *) continue ;;  # a generated header (version.h)
+    esac
+    if [ -z "${rank[$from]:-}" ] || [ -z "${rank[$to]:-}" ]; then
+      echo "check-includes: $f includes $header: src/$from or src/$to is not in the folders' order" >&2
+      status=1
+    elif [ "${rank[$from]}" -gt "${rank[$to]}" ]; then
+      echo "check-includes: $f includes $header, which runs up from src/$from to src/$to" >&2
+      status=1
+    fi
+  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$f")
+done < <(git ls-files --cached --others --exclude-standard src | grep -E '\.(h|cpp)$')
+
+[ "$status" -eq 0 ] && echo "check-includes: ${#core[@]} core files, no quoted include across the line, station header in place, folders in order"
 exit "$status"

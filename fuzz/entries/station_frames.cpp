@@ -17,12 +17,12 @@
 #include "fuzz_entries.h"
 #include "platform/posix/host_frame.h"
 #include "sim/sim_device.h"
+#include "station/kelda_dlg.h"
 #include "testing/fake_host_channel.h"
 #include "testing/fake_toolkit.h"
 #include "testing/memory_log.h"
 #include "testing/memory_registry.h"
 #include "testing/virtual_clock.h"
-#include "ui/kelda_dlg.h"
 
 namespace vistaro::fuzz {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/startup_exit.h"
+#include "station/startup_exit.h"
 
 namespace vistaro::app {
 

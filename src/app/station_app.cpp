@@ -13,8 +13,8 @@
 #include "platform/posix/termination_signals.h"
 #include "resources/main_dialog.h"
 #include "sim/sim_device.h"
-#include "ui/kelda_dlg.h"
-#include "ui/single_copy.h"
+#include "station/kelda_dlg.h"
+#include "station/single_copy.h"
 
 namespace vistaro::app {
 namespace {

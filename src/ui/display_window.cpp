@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "imaging/picture_geometry.h"
+
 namespace vistaro {
 namespace {
 
@@ -12,9 +14,10 @@ constexpr std::uint32_t kBlack = 0xFF000000u;
 }  // namespace
 
 bool CDisplayWindow::BuildDisplayBitmap(std::uint8_t cameraType) {
-    m_FrameWidth = cameraType == 1 ? 640 : 720;
-    m_FrameOffset = cameraType == 1 ? 0 : 40;
-    m_Dib.Create(m_FrameWidth, 480, 0, 0);
+    const FrameGeometry frame = FrameOf(cameraType);
+    m_FrameWidth = frame.width;
+    m_FrameOffset = frame.offset;
+    m_Dib.Create(frame.width, frame.height, 0, 0);
     return HasBitmap();
 }
 
@@ -40,7 +43,7 @@ void CDisplayWindow::Paint(PaintedImage& out) const {
             dx = 0, ex = 1, dy = -1, ey = 0;
             break;
         case 2:  // counter-clockwise, as the still of this rotation is turned and cut
-            x0 = m_FrameOffset + 639 - m_HeightMargin;
+            x0 = m_FrameOffset + kPictureWidth - 1 - m_HeightMargin;
             y0 = m_WidthMargin;
             dx = 0, ex = -1, dy = 1, ey = 0;
             break;

@@ -16,8 +16,8 @@ namespace vistaro {
 
 class CDisplayWindow {
 public:
-    // Sizes the display bitmap for the camera type's frames (720 or 640 wide, 480 high); the
-    // new bitmap is black. True when the bitmap exists afterwards.
+    // Sizes the display bitmap for the camera type's frames (FrameOf in picture_geometry.h);
+    // the new bitmap is black. True when the bitmap exists afterwards.
     bool BuildDisplayBitmap(std::uint8_t cameraType);
     bool HasBitmap() const { return !m_Dib.Empty(); }
     std::uint8_t* Bits() { return m_Dib.bits.data(); }

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "e2e/desktop.h"
-#include "pages/adjust_pages.h"
+#include "station/pages/adjust_pages.h"
 
 namespace vistaro::e2e {
 namespace {

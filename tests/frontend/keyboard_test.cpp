@@ -23,10 +23,10 @@
 #include "frontend/qt/qt_toolkit.h"
 #include "resources/main_dialog.h"
 #include "sim/sim_device.h"
+#include "station/kelda_dlg.h"
 #include "testing/memory_log.h"
 #include "testing/memory_registry.h"
 #include "testing/virtual_clock.h"
-#include "ui/kelda_dlg.h"
 
 namespace vistaro {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "head/prop_adjust.h"
-#include "head/white_balance.h"
-#include "pages/my_prop_sheet.h"
 #include "resources/main_dialog.h"
+#include "station/pages/my_prop_sheet.h"
+#include "station/pages/prop_adjust.h"
+#include "station/white_balance.h"
 #include "support/station_harness.h"
 
 namespace vistaro::test {

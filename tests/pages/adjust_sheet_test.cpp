@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "pages/my_prop_sheet.h"
-#include "pages/pass_dlg.h"
 #include "resources/main_dialog.h"
 #include "resources/password_dialog.h"
+#include "station/pages/my_prop_sheet.h"
+#include "station/pass_dlg.h"
 #include "support/station_harness.h"
 
 namespace vistaro {

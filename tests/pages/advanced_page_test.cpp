@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "pages/my_prop_sheet.h"
-#include "pages/prop_advanced.h"
 #include "resources/main_dialog.h"
+#include "station/pages/my_prop_sheet.h"
+#include "station/pages/prop_advanced.h"
 #include "support/station_harness.h"
 
 namespace vistaro::test {

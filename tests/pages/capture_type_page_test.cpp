@@ -2,7 +2,7 @@
 // into range at opening, typed factors with the framework's messages, the target and file-name
 // radios, "Select Path" with the file-save dialog, the write-back as the sheet goes, and the
 // next picture going where the page says.
-#include "imaging/capture_type_page.h"
+#include "station/pages/capture_type_page.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "pages/my_prop_sheet.h"
-#include "pages/prop_page_crop.h"
 #include "resources/capture_type_page.h"
 #include "resources/file_name_dialog.h"
 #include "resources/main_dialog.h"
+#include "station/pages/my_prop_sheet.h"
+#include "station/pages/prop_page_crop.h"
 #include "support/station_harness.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "pages/prop_page_crop.h"
+#include "station/pages/prop_page_crop.h"
 #include "support/station_harness.h"
 
 namespace vistaro {

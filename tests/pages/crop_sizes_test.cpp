@@ -1,5 +1,5 @@
 // The sizes the "Crop" page accepts from the operator's typing.
-#include "pages/crop_sizes.h"
+#include "station/pages/crop_sizes.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "pages/my_prop_sheet.h"
+#include "station/pages/my_prop_sheet.h"
 
 namespace vistaro::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "imaging/enter_file_name_dlg.h"
 #include "resources/file_name_dialog.h"
 #include "resources/main_dialog.h"
+#include "station/enter_file_name_dlg.h"
 #include "support/ordinary_user.h"
 #include "support/station_harness.h"
 #include "support/temp_dir.h"

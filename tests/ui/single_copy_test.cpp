@@ -2,7 +2,7 @@
 // two real processes: the running station closes only after its whole close routine, the
 // starting one waits for that (and says so when it takes long), then writes the flag and
 // serves the socket itself.
-#include "ui/single_copy.h"
+#include "station/single_copy.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
