@@ -106,8 +106,14 @@ std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(const Option
     // and the driver is asked to restart before this copy takes the camera.
     const std::string socketPath = DefaultStationSocketPath();
     HiveFileRegistry& registry = *parts->registry;
-    SingleCopyResult single =
-        ListenAsOnlyCopy(socketPath, [&registry] { WriteRestartFlag(registry); });
+    // What happens on the socket (hosts refused or dropped, connections that cannot be
+    // accepted) is the log's, like every other event: in the log file when there is one.
+    SingleCopyOptions singleCopy;
+    singleCopy.socket.report = [&log = parts->log](std::string_view message) {
+        log.Write(LogLevel::Warning, "host", message);
+    };
+    SingleCopyResult single = ListenAsOnlyCopy(
+        socketPath, [&registry] { WriteRestartFlag(registry); }, std::move(singleCopy));
     if (single.running_copy_stays) {
         // Two stations must never drive one camera.
         std::fprintf(stderr, "vistaro: %s\n", single.listen.error.c_str());
