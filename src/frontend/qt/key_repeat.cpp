@@ -1,7 +1,8 @@
 #include "frontend/qt/key_repeat.h"
 
-#include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <cstdlib>
 #include <memory>
@@ -35,8 +36,7 @@ bool RequestDetectableAutoRepeat(xcb_connection_t* connection) {
     // Qt has already enabled the keyboard extension on its connection; asking again is harmless
     // and tells us whether the server has it at all.
     const Reply<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
-        connection,
-        xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
         nullptr));
     if (use == nullptr || use->supported == 0) return false;
     constexpr std::uint32_t kFlag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;

@@ -52,7 +52,7 @@ private:
 
     RepeatSource source_;
     Deliver deliver_;
-    std::set<std::uint64_t> held_;      // the keys down in this window, by Identity
+    std::set<std::uint64_t> held_;        // the keys down in this window, by Identity
     std::unique_ptr<QKeyEvent> pending_;  // a release that may yet turn out a repeat
     QTimer holdBack_;
 };

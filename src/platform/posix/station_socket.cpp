@@ -330,8 +330,7 @@ ListenResult StationSocket::Listen(const std::string& path, StationSocketOptions
     };
     if (!socket->epoll_.valid() || !piped || !socket->rest_timer_.valid() ||
         !watch(socket->listener_.get(), kListenerTag) ||
-        !watch(socket->wake_read_.get(), kWakeTag) ||
-        !watch(socket->rest_timer_.get(), kRestTag)) {
+        !watch(socket->wake_read_.get(), kWakeTag) || !watch(socket->rest_timer_.get(), kRestTag)) {
         result.error = "cannot set up the socket " + path + ": " + ErrnoText(errno);
         return result;  // the socket's destructor removes the file
     }
