@@ -179,8 +179,31 @@ int Station::Run(FrontEnd& frontEnd) {
                    " ms of them the camera's prescribed waits";
         });
     });
+    // The start-up's waits (seconds of them, the camera's protocol) run before the event loop
+    // can hear a close request: the request reaches them through the clock instead, and ends
+    // the start-up where it is — the close routine (which saves nothing before the settings
+    // were loaded), the socket file removed, and out.
+    if (signals.valid()) {
+        parts.clock.InterruptWaitsWhenReadable(signals.fd(), [&] {
+            const int signal = signals.Take();
+            LogIf(parts.log, LogLevel::Info, "signal", [&] {
+                return "signal " + std::to_string(signal) +
+                       " during the start-up: running the close routine";
+            });
+            if (!file.empty())
+                std::fprintf(stderr, "vistaro: ended by signal %d before the picture was taken\n",
+                             signal);
+            dlg.OnClose();
+            parts.socket.reset();
+            frontEnd.toolkit().ExitProcess(file.empty() ? Code(ExitStatus::Done)
+                                                        : Code(ExitStatus::NoPicture));
+        });
+    }
     // Start-up runs once the event loop is up, as a dialog's initialisation does.
-    frontEnd.Post([&dlg] { dlg.OnInitDialog(); });
+    frontEnd.Post([&dlg, &parts] {
+        dlg.OnInitDialog();
+        parts.clock.InterruptWaitsWhenReadable(-1, {});
+    });
 
     if (file.empty()) return frontEnd.RunEventLoop();
 
