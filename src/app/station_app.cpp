@@ -106,8 +106,14 @@ std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(const Option
     // and the driver is asked to restart before this copy takes the camera.
     const std::string socketPath = DefaultStationSocketPath();
     HiveFileRegistry& registry = *parts->registry;
-    SingleCopyResult single =
-        ListenAsOnlyCopy(socketPath, [&registry] { WriteRestartFlag(registry); });
+    // What happens on the socket (hosts refused or dropped, connections that cannot be
+    // accepted) is the log's, like every other event: in the log file when there is one.
+    SingleCopyOptions singleCopy;
+    singleCopy.socket.report = [&log = parts->log](std::string_view message) {
+        log.Write(LogLevel::Warning, "host", message);
+    };
+    SingleCopyResult single = ListenAsOnlyCopy(
+        socketPath, [&registry] { WriteRestartFlag(registry); }, std::move(singleCopy));
     if (single.running_copy_stays) {
         // Two stations must never drive one camera.
         std::fprintf(stderr, "vistaro: %s\n", single.listen.error.c_str());
@@ -173,8 +179,31 @@ int Station::Run(FrontEnd& frontEnd) {
                    " ms of them the camera's prescribed waits";
         });
     });
+    // The start-up's waits (seconds of them, the camera's protocol) run before the event loop
+    // can hear a close request: the request reaches them through the clock instead, and ends
+    // the start-up where it is — the close routine (which saves nothing before the settings
+    // were loaded), the socket file removed, and out.
+    if (signals.valid()) {
+        parts.clock.InterruptWaitsWhenReadable(signals.fd(), [&] {
+            const int signal = signals.Take();
+            LogIf(parts.log, LogLevel::Info, "signal", [&] {
+                return "signal " + std::to_string(signal) +
+                       " during the start-up: running the close routine";
+            });
+            if (!file.empty())
+                std::fprintf(stderr, "vistaro: ended by signal %d before the picture was taken\n",
+                             signal);
+            dlg.OnClose();
+            parts.socket.reset();
+            frontEnd.toolkit().ExitProcess(file.empty() ? Code(ExitStatus::Done)
+                                                        : Code(ExitStatus::NoPicture));
+        });
+    }
     // Start-up runs once the event loop is up, as a dialog's initialisation does.
-    frontEnd.Post([&dlg] { dlg.OnInitDialog(); });
+    frontEnd.Post([&dlg, &parts] {
+        dlg.OnInitDialog();
+        parts.clock.InterruptWaitsWhenReadable(-1, {});
+    });
 
     if (file.empty()) return frontEnd.RunEventLoop();
 

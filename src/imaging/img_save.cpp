@@ -187,6 +187,35 @@ fs::path TemporaryBeside(const fs::path& target) {
     return target.parent_path() / fs::path(name);
 }
 
+// Whether `name` is one of TemporaryBeside's names for `target`: "." target "." six of
+// [a-z0-9].
+bool IsTemporaryOf(const std::u8string& name, const fs::path& target) {
+    const std::u8string base = target.filename().u8string();
+    constexpr std::size_t kSuffix = 7;  // the dot and six characters
+    if (name.size() != 1 + base.size() + kSuffix || name[0] != u8'.' ||
+        name.compare(1, base.size(), base) != 0 || name[1 + base.size()] != u8'.')
+        return false;
+    for (std::size_t i = 2 + base.size(); i < name.size(); ++i) {
+        const char8_t c = name[i];
+        if (!((c >= u8'a' && c <= u8'z') || (c >= u8'0' && c <= u8'9'))) return false;
+    }
+    return true;
+}
+
+// A save killed before its rename leaves its temporary behind, a whole hidden picture that
+// nobody would ever remove: the next save of the same name takes them away first. Pictures
+// are saved one at a time, so none of them is a save still in progress.
+void RemoveStaleTemporaries(const fs::path& target) {
+    std::error_code ec;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (IsTemporaryOf(it->path().filename().u8string(), target)) {
+            std::error_code removed;
+            fs::remove(it->path(), removed);  // one that cannot go stays; the save goes on
+        }
+    }
+}
+
 int WriteAtomically(std::string_view fileName, const std::vector<std::uint8_t>& bytes,
                     std::string& failure) {
     if (fileName.empty()) {
@@ -198,6 +227,7 @@ int WriteAtomically(std::string_view fileName, const std::vector<std::uint8_t>& 
         failure = "the name ends in a folder, not a file";
         return kImgFileError;
     }
+    RemoveStaleTemporaries(target);
     for (int attempt = 0; attempt < 8; ++attempt) {
         const fs::path temporary = TemporaryBeside(target);
         std::error_code ec;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -178,12 +179,33 @@ bool DecodePicture(std::span<const std::uint8_t> data, RgbImage& image, std::str
     return false;
 }
 
+namespace {
+
+const char* KindText(std::filesystem::file_type kind) {
+    switch (kind) {
+        case std::filesystem::file_type::directory: return "a folder";
+        case std::filesystem::file_type::fifo: return "a FIFO";
+        case std::filesystem::file_type::character:
+        case std::filesystem::file_type::block: return "a device";
+        case std::filesystem::file_type::socket: return "a socket";
+        default: return "not a file";
+    }
+}
+
+}  // namespace
+
 bool LoadPictureFile(const std::string& path, RgbImage& image, std::string& error) {
     const auto fail = [&](std::string_view reason) {
         error = path + ": " + std::string(reason);
         return false;
     };
     try {
+        // Opening a FIFO would wait for a writer for ever, and a device or a folder is no
+        // picture: only a regular file is read, which a look at its kind tells without opening.
+        std::error_code ec;
+        const std::filesystem::file_type kind = std::filesystem::status(path, ec).type();
+        if (!ec && kind != std::filesystem::file_type::regular)
+            return fail(std::string("not a regular file (") + KindText(kind) + ")");
         std::ifstream file(path, std::ios::binary);
         if (!file) return fail(std::string("cannot open (") + std::strerror(errno) + ")");
         const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(file)),

@@ -44,8 +44,11 @@ public:
     ~CKeldaDlg() override;
 
     // Settings for m_CameraType: loaded once at start-up, saved at close and on the host's hide.
+    // Nothing is saved before they were loaded: a close during the start-up would write the
+    // built-in defaults over the operator's settings.
     void LoadSettings();
     void SaveSettings();
+    bool SettingsLoaded() const { return settingsLoaded_; }
     // The folder that stands for the original platform's "C:\" in the default picture file
     // name and save folder; the program sets it to the user's pictures folder before start-up.
     // Until then the defaults name the current folder.
@@ -281,6 +284,7 @@ protected:
     std::string picturesFolder_;
     // "PassWord" as the registry holds it since the load or the last save; see SaveSettings.
     std::optional<std::string> passwordInRegistry_;
+    bool settingsLoaded_ = false;
 };
 
 }  // namespace vistaro

@@ -29,10 +29,11 @@ void CKeldaDlg::LoadSettings() {
     const SettingsLoadReport report =
         LoadSettingsRecord(registry_, m_CameraType, picturesFolder_, *this, hooks, log_);
     passwordInRegistry_ = report.passwordInRegistry;
+    settingsLoaded_ = true;
 }
 
 void CKeldaDlg::SaveSettings() {
-    if (SettingsKeyPath(m_CameraType).empty()) return;
+    if (!settingsLoaded_ || SettingsKeyPath(m_CameraType).empty()) return;
     // The window's position is saved as it is now; what was loaded into m_Top/m_Left is gone.
     const Rect frame = toolkit().WindowRect(*this);
     m_Top = frame.y;

@@ -542,5 +542,39 @@ TEST_F(HostAndStation, TerminationSignalsRunTheCloseRoutine) {
     }
 }
 
+// The start-up waits seconds on the camera before the event loop runs. A signal then ends it
+// at once, and saves nothing: the settings were not loaded yet, and the defaults the station
+// started from must not replace them.
+TEST_F(HostAndStation, ASignalDuringTheStartUpEndsItAndLeavesTheSettingsAlone) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> more;
+        int status;
+    };
+    const Case cases[] = {
+        {"the station", {}, 0},
+        {"one picture", {"--capture-to", dir_.path() + "/never.jpg"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteHive(true);
+        const std::string before = ReadText(hive_);
+        const std::string requests = dir_.path() + "/requests.log";
+        fs::remove(requests);
+        // A head that never reports ready keeps the start-up in its waits.
+        std::vector<std::string> more{"--sim-faults", "notready", "--sim-log", requests};
+        more.insert(more.end(), c.more.begin(), c.more.end());
+        std::unique_ptr<Process> station = StartStation(more);
+        ASSERT_TRUE(
+            WaitFor([&] { return fs::exists(requests) && fs::file_size(requests) > 0; }, 30s))
+            << "the start-up did not begin";
+        ASSERT_EQ(::kill(station->pid(), SIGTERM), 0);
+        EXPECT_EQ(station->WaitExit(30s), c.status);
+        EXPECT_EQ(ReadText(hive_), before) << "the stored settings were written over";
+        EXPECT_FALSE(fs::exists(socket_)) << "the socket file is removed";
+        EXPECT_FALSE(fs::exists(dir_.path() + "/never.jpg"));
+    }
+}
+
 }  // namespace
 }  // namespace vistaro::e2e

@@ -200,6 +200,20 @@ TEST(ImgSave, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
     EXPECT_THAT(FilesIn(dir.path()), ElementsAre("photo.jpg"));
 }
 
+// A save killed before its rename leaves a whole hidden picture behind; the next save of the
+// same name takes it away, and leaves alone what only looks alike.
+TEST(ImgSave, RemovesStaleTemporariesOfItsNameAndNothingElse) {
+    test::TempDir dir("vistaro-imaging");
+    const std::string target = dir.path() + "/photo.jpg";
+    for (const char* name : {".photo.jpg.k3x9q0", ".photo.jpg.000000", ".photo.jpg.ABC123",
+                             ".photo.jpg.k3x9q", ".other.jpg.k3x9q0", "photo.jpg.k3x9q0"})
+        std::ofstream(dir.path() + "/" + name) << "a picture from before";
+    ASSERT_EQ(ImgSave(target, Gradient(20, 20), kImgFormatJpeg, 24, 10, 0), kImgSuccess);
+    EXPECT_THAT(Listing(dir.path()),
+                ElementsAre(".other.jpg.k3x9q0", ".photo.jpg.ABC123", ".photo.jpg.k3x9q",
+                            "photo.jpg", "photo.jpg.k3x9q0"));
+}
+
 TEST(ImgSave, RefusesFormatsDepthsAndEmptyBitmapsWithoutWriting) {
     test::TempDir dir("vistaro-imaging");
     const std::string target = dir.path() + "/photo";

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -219,6 +221,20 @@ TEST_F(PosixLogTest, AFileThatCannotBeOpenedIsRefusedWithTheReasonAndTheLogGoesO
     log->Write(LogLevel::Warning, "start", "without a file");
     log.reset();
     EXPECT_EQ(ReadText(ErrorsPath()), "vistaro: warning: start: without a file\n");
+}
+
+// A log on a full disk loses lines; the operator hears of it once on standard error.
+TEST_F(PosixLogTest, AFileThatCannotBeWrittenIsToldOnStandardErrorOnce) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    auto log = MakeLog();
+    std::string error;
+    ASSERT_TRUE(log->OpenFile("/dev/full", error)) << error;
+    for (int i = 0; i < 3; ++i) log->Write(LogLevel::Info, "capture", "line " + std::to_string(i));
+    log.reset();
+    EXPECT_EQ(ReadText(ErrorsPath()),
+              "vistaro: error: log: cannot write to the log file /dev/full: " +
+                  std::string(std::strerror(ENOSPC)) +
+                  "; its lines are lost until it can be written again\n");
 }
 
 TEST(LocalWallTime, IsADateAndATimeOfDay) {

@@ -2,6 +2,7 @@
 // saving at once, nor a damaged file, nor a crash in the middle of a save loses a value.
 #include "platform/posix/hive_file_registry.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -34,6 +36,7 @@ constexpr std::string_view kVistaro = "Software\\Vistaro";
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00\n";
 
 using test::TempDir;
+using ::testing::HasSubstr;
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -442,6 +445,60 @@ TEST_F(HiveFileTest, ChangesStayPendingWhileTheFileCannotBeWritten) {
     fs::remove(blocker);
     EXPECT_EQ(station->Flush(), RegStatus::Ok);
     EXPECT_EQ(DwordIn(ParseFile(path_), kVistaro, "Zoom Position"), 340);
+}
+
+// A FIFO, a folder or a device where the hive belongs is not the station's to replace or move
+// aside: it runs on the defaults in memory, says so once, and saves nothing.
+TEST_F(HiveFileTest, AnythingButARegularFileIsLeftAloneAndNothingIsSaved) {
+    struct Case {
+        const char* kind;
+        std::function<std::string(const std::string& folder)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO",
+         [](const std::string& folder) {
+             const std::string path = folder + "/registry.reg";
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             return path;
+         }},
+        {"a folder",
+         [](const std::string& folder) {
+             fs::create_directory(folder + "/registry.reg");
+             return folder + "/registry.reg";
+         }},
+        {"a device", [](const std::string&) { return std::string("/dev/null"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempDir dir;
+        path_ = c.make(dir.path());
+        struct stat before {};
+        ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+        messages_.clear();
+        auto station = Station();
+        EXPECT_EQ(Query(*station, kVistaro, "CropWidth"), -1) << "the defaults";
+        EXPECT_EQ(SaveDword(*station, kVistaro, "CropWidth", 635), RegStatus::IoError);
+        EXPECT_EQ(SaveDword(*station, kVistaro, "CropHeight", 476), RegStatus::IoError);
+        EXPECT_EQ(Query(*station, kVistaro, "CropWidth"), 635) << "kept in memory";
+        ASSERT_EQ(messages_.size(), 2u) << "one when read, one when first saved";
+        for (const std::string& message : messages_)
+            EXPECT_THAT(message, HasSubstr(std::string("not a regular file but ") + c.kind));
+        struct stat after {};
+        ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        for (const char* beside : {".tmp", ".lock"})
+            EXPECT_FALSE(fs::exists(path_ + beside)) << beside;
+        if (path_.rfind(dir.path(), 0) == 0)
+            EXPECT_EQ(FilesStartingWith(dir.path(), "registry.reg").size(), 1u);
+    }
+}
+
+TEST_F(HiveFileTest, AStaleTemporaryIsGoneAfterTheNextSave) {
+    WriteText(path_ + ".tmp", "left by a save that was killed");
+    ASSERT_EQ(SaveDword(*Station(), kVistaro, "CropWidth", 635), RegStatus::Ok);
+    EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+    EXPECT_EQ(DwordIn(ParseFile(path_), kVistaro, "CropWidth"), 635);
 }
 
 // --- a file exported on the original platform ---

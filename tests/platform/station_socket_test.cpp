@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -454,6 +456,163 @@ TEST(StationSocketMessages, AnotherUserIsRefusedAndReported) {
     EXPECT_THAT(station.reports[0], HasSubstr("user id " + std::to_string(::geteuid())));
     EXPECT_TRUE(peer.ClosedByStation());
     EXPECT_TRUE(station.seen.empty()) << "a refused peer's message must never be handled";
+    EXPECT_EQ(station.socket->ConnectionCount(), 0u);
+}
+
+// --- hosts that could stall or spin the station ---
+
+TEST(StationSocketLimits, ConnectionsBeyondTheMostServedAreRefusedWithOneLineEach) {
+    TempDir dir;
+    Station station(dir.Socket());
+    station.Record([](const Seen&) { return 7; });
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (std::size_t i = 0; i < kMaxConnections; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(dir.Socket()));
+        ASSERT_TRUE(peers.back()->connected());
+        // Accepted one by one, so the kernel's queue of new connections never fills.
+        ASSERT_TRUE(station.PumpUntil([&] { return station.socket->ConnectionCount() == i + 1; }));
+    }
+    RawPeer extra(dir.Socket());
+    ASSERT_TRUE(extra.connected());
+    ASSERT_TRUE(station.PumpUntil([&] { return !station.reports.empty(); }));
+    EXPECT_TRUE(extra.ClosedByStation());
+    ASSERT_EQ(station.reports.size(), 1u);
+    EXPECT_THAT(station.reports[0], HasSubstr("refused a connection"));
+    EXPECT_THAT(station.reports[0], HasSubstr("64 hosts are connected"));
+    EXPECT_EQ(station.socket->ConnectionCount(), kMaxConnections);
+    // The hosts already connected are served as before.
+    peers.back()->Send(1, WM_HOSTSHOW);
+    ASSERT_TRUE(station.PumpUntil([&] { return station.seen.size() == 1; }));
+    const std::optional<HostFrame> reply = peers.back()->Read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->wParam, 7);
+}
+
+// Raises the limit of open descriptors back to where it was when the test ends.
+class DescriptorLimit {
+public:
+    DescriptorLimit() { ::getrlimit(RLIMIT_NOFILE, &saved_); }
+    ~DescriptorLimit() {
+        for (int fd : fillers_) ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    // No new descriptor can be opened from now on: the limit just above the highest one open,
+    // and the free numbers below it taken.
+    bool UseUp() {
+        int highest = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
+        rlimit low = saved_;
+        low.rlim_cur = static_cast<rlim_t>(highest) + 1;
+        if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return false;
+        for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) fillers_.push_back(fd);
+        return errno == EMFILE;
+    }
+
+private:
+    rlimit saved_{};
+    std::vector<int> fillers_;
+};
+
+TEST(StationSocketLimits, WithoutDescriptorsTheListenerRestsAndSaysSoOnce) {
+    TempDir dir;
+    StationSocketOptions options;
+    options.accept_rest = Millis(300);
+    Station station(dir.Socket(), options);
+    station.Record([](const Seen&) { return 1; });
+    RawPeer waiting(dir.Socket());  // queued by the kernel, not yet accepted
+    ASSERT_TRUE(waiting.connected());
+    waiting.Send(1, WM_HOSTSHOW);
+    {
+        DescriptorLimit limit;
+        ASSERT_TRUE(limit.UseUp());
+        ASSERT_TRUE(station.PumpUntil([&] { return !station.reports.empty(); }));
+        // Resting, the socket does not wake the event loop: a loop that spun here would pump
+        // hundreds of times; it pumps when the rest ends, once or twice more.
+        int pumps = 0;
+        const auto end = std::chrono::steady_clock::now() + Millis(1000);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{station.socket->fd(), POLLIN, 0};
+            if (::poll(&p, 1, 10) > 0) {
+                station.socket->Pump();
+                ++pumps;
+            }
+        }
+        EXPECT_LE(pumps, 8);
+        ASSERT_EQ(station.reports.size(), 1u) << "the same trouble is said once";
+        EXPECT_THAT(station.reports[0], HasSubstr("cannot accept a connection"));
+        EXPECT_THAT(station.reports[0], HasSubstr(std::strerror(EMFILE)));
+    }
+    // Descriptors again: the waiting host is taken and answered once the rest is over.
+    ASSERT_TRUE(station.PumpUntil([&] { return station.seen.size() == 1; }));
+    const std::optional<HostFrame> reply = waiting.Read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->message, WM_HOSTSHOW);
+}
+
+TEST(StationSocketLimits, HostsThatDoNotReadAreDroppedAndStallNobody) {
+    TempDir dir;
+    Station station(dir.Socket());
+    station.Record([](const Seen&) { return 1; });
+    // Each sends far more messages than its socket holds replies for, and never reads one.
+    std::vector<std::unique_ptr<RawPeer>> deaf;
+    const std::vector<std::uint8_t> flood = [] {
+        std::vector<std::uint8_t> bytes;
+        for (int i = 0; i < 20000; ++i) {
+            const HostFrameBytes frame = EncodeHostFrame({1, 0x7FFF, 0, 0});
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+        }
+        return bytes;
+    }();
+    for (int i = 0; i < 10; ++i) {
+        deaf.push_back(std::make_unique<RawPeer>(dir.Socket()));
+        ASSERT_TRUE(deaf.back()->connected());
+    }
+    std::vector<std::thread> writers;
+    for (auto& peer : deaf)
+        writers.emplace_back([&flood, fd = peer->fd()] {
+            // Blocks while the station is slow to read; ends when it drops the connection.
+            std::size_t done = 0;
+            while (done < flood.size()) {
+                const ssize_t n =
+                    ::send(fd, flood.data() + done, flood.size() - done, MSG_NOSIGNAL);
+                if (n <= 0) return;
+                done += static_cast<std::size_t>(n);
+            }
+        });
+    ASSERT_TRUE(station.PumpUntil([&] {
+        return std::count_if(station.reports.begin(), station.reports.end(), [](const auto& r) {
+                   return r.find("does not read") != std::string::npos;
+               }) == 10;
+    }));
+    for (auto& writer : writers) writer.join();
+    for (const std::string& report : station.reports)
+        EXPECT_THAT(report, HasSubstr("does not read what the station sends"));
+    // A host that reads is answered at once meanwhile and after.
+    RawPeer reader(dir.Socket());
+    reader.Send(1, WM_HOSTHIDE);
+    const std::size_t before = station.seen.size();
+    ASSERT_TRUE(station.PumpUntil([&] { return station.seen.size() > before; }));
+    const std::optional<HostFrame> reply = reader.Read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->message, WM_HOSTHIDE);
+    EXPECT_EQ(station.socket->ConnectionCount(), 1u);
+}
+
+TEST(StationSocketLimits, AHostThatHangsUpIsToldApartFromOneThatDoesNotRead) {
+    TempDir dir;
+    Station station(dir.Socket());
+    RawPeer host(dir.Socket());
+    bool answered = false;
+    station.socket->SetHandler([&](HostId, std::uint32_t, std::int64_t, std::int64_t) {
+        host.Close();  // gone before the answer
+        answered = true;
+        return std::int64_t{1};
+    });
+    host.Send(1, WM_HOSTSHOW);
+    ASSERT_TRUE(station.PumpUntil([&] { return answered && !station.reports.empty(); }));
+    ASSERT_EQ(station.reports.size(), 1u);
+    EXPECT_THAT(station.reports[0], HasSubstr("hung up"));
     EXPECT_EQ(station.socket->ConnectionCount(), 0u);
 }
 

@@ -3,6 +3,9 @@
 #include "sim/scene.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -516,6 +519,27 @@ TEST_P(BadPictureFiles, AreRefusedWithTheFileAndTheReason) {
     EXPECT_EQ(Scene::FromFile(path, error), nullptr);
     EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+}
+
+// Only a regular file is read: a FIFO would wait for a writer for ever, a folder or a device
+// is no picture. Each is refused at once with what it is.
+TEST_F(PictureFiles, AnythingButARegularFileIsRefusedWithoutOpeningIt) {
+    struct Case {
+        std::string path;
+        const char* kind;
+    };
+    std::vector<Case> cases{{dir_.string(), "a folder"}};
+#ifndef _WIN32
+    const std::string fifo = (dir_ / "subject.jpg").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({fifo, "a FIFO"});
+    cases.push_back({"/dev/zero", "a device"});
+#endif
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(Scene::FromFile(c.path, error), nullptr) << c.path;
+        EXPECT_EQ(error, c.path + ": not a regular file (" + c.kind + ")");
+    }
 }
 
 Bytes HalfAJpeg() {

@@ -40,14 +40,16 @@ void AppendTime(std::string& line, const WallTime& t) {
     line += stamp;
 }
 
-// The whole line, or as much as the system takes; a log has nowhere to report its own failure.
-void WriteAll(int fd, std::string_view bytes) {
+// The whole line, or as much as the system takes: 0, or the error that stopped it.
+int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
+        if (written < 0) return errno;
+        if (written == 0) return ENOSPC;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    return 0;
 }
 
 }  // namespace
@@ -90,6 +92,7 @@ bool PosixLog::OpenFile(const std::string& path, std::string& error) {
     }
     const std::lock_guard lock(mutex_);
     FlushRepeats(fileChannel_);
+    filePath_ = path;
     file_ = std::move(fd);
     fileChannel_ = {};
     fileChannel_.fd = file_.get();
@@ -145,7 +148,7 @@ void PosixLog::FlushRepeats(Channel& channel) {
     channel.repeats = 0;
 }
 
-void PosixLog::WriteLine(const Channel& channel, LogLevel level, std::string_view operation,
+void PosixLog::WriteLine(Channel& channel, LogLevel level, std::string_view operation,
                          std::string_view text, const WallTime& time) {
     std::string line;
     line.reserve(32 + operation.size() + text.size());
@@ -162,7 +165,17 @@ void PosixLog::WriteLine(const Channel& channel, LogLevel level, std::string_vie
     line += ": ";
     AppendEscaped(line, text);
     line += '\n';
-    WriteAll(channel.fd, line);
+    const int error = WriteAll(channel.fd, line);
+    if (&channel != &fileChannel_) return;  // standard error has nowhere to report its own
+    // A full disk or a log on a vanished medium loses lines: standard error says so once, and
+    // again only after the file took lines in between.
+    if (error != 0 && !channel.failing) {
+        const std::string notice = "vistaro: error: log: cannot write to the log file " +
+                                   filePath_ + ": " + std::strerror(error) +
+                                   "; its lines are lost until it can be written again\n";
+        WriteAll(error_.fd, notice);
+    }
+    channel.failing = error != 0;
 }
 
 }  // namespace vistaro

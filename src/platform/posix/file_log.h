@@ -76,15 +76,17 @@ private:
         bool hasLast = false;
         unsigned long repeats = 0;
         WallTime lastRepeat;
+        bool failing = false;  // its last write failed, and standard error was told
     };
 
     void Put(Channel& channel, LogLevel level, std::string_view operation, std::string_view text,
              const WallTime& time);
     void FlushRepeats(Channel& channel);
-    static void WriteLine(const Channel& channel, LogLevel level, std::string_view operation,
-                          std::string_view text, const WallTime& time);
+    void WriteLine(Channel& channel, LogLevel level, std::string_view operation,
+                   std::string_view text, const WallTime& time);
 
     Options options_;
+    std::string filePath_;
     mutable std::mutex mutex_;
     OwnedFd file_;
     Channel error_;

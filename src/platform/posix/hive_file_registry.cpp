@@ -72,6 +72,14 @@ private:
     UniqueFd fd_;  // closing it releases the lock
 };
 
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "something else";
+}
+
 std::string ParentFolder(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -216,7 +224,9 @@ HiveFileRegistry::ReadResult HiveFileRegistry::ReadFile(Hive& hive, std::string&
                                                         FileStamp& stamp, HiveError& error) const {
     bytes.clear();
     stamp = {};
-    UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO put where the hive belongs must not hang the station waiting for a
+    // writer; on a regular file it changes nothing.
+    UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
         if (errno == ENOENT) return ReadResult::Missing;
         error = {0, ErrnoText(errno)};
@@ -228,7 +238,10 @@ HiveFileRegistry::ReadResult HiveFileRegistry::ReadFile(Hive& hive, std::string&
         return ReadResult::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        error = {0, "not a regular file"};
+        // Never moved aside or replaced: it is not ours to touch. The station keeps to what it
+        // has in memory and saves nothing while it is there.
+        error = {0, std::string("it is not a regular file but ") + KindOf(st.st_mode) +
+                        "; nothing is saved there"};
         return ReadResult::Failed;
     }
     stamp = StampOf(st);
@@ -397,6 +410,15 @@ RegStatus HiveFileRegistry::CloseKey(RegKey key) {
 RegStatus HiveFileRegistry::Flush() {
     if (journal_.empty()) return RegStatus::Ok;
     if (path_.empty()) return RegStatus::IoError;
+    // Something that is not a regular file where the hive belongs (a FIFO, a device, a folder)
+    // is not ours: no lock file or temporary is made beside it, nothing is written.
+    if (struct stat st; ::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (!not_regular_reported_)
+            Report("cannot save the settings hive " + path_ + ": it is not a regular file but " +
+                   KindOf(st.st_mode) + "; the settings stay in memory and nothing is saved");
+        not_regular_reported_ = true;
+        return RegStatus::IoError;
+    }
     const auto fail = [&](const std::string& what, int error) {
         Report("cannot save the settings hive " + path_ + ": " + what + ": " + ErrnoText(error) +
                "; the changes stay pending");
@@ -410,6 +432,8 @@ RegStatus HiveFileRegistry::Flush() {
     int lock_error = 0;
     FileLock lock(path_ + ".lock", lock_error);
     if (!lock.held()) return fail("cannot lock " + path_ + ".lock", lock_error);
+    // A save killed before its rename left its temporary; only the lock holder touches it.
+    ::unlink((path_ + ".tmp").c_str());
 
     Hive merged;
     std::string bytes;

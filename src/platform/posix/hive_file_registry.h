@@ -130,6 +130,7 @@ private:
     std::vector<Change> journal_;
     std::map<std::uint32_t, std::string> open_;  // handle -> full hive path
     std::uint32_t next_handle_ = 1;
+    bool not_regular_reported_ = false;  // said once, not at every save
 };
 
 }  // namespace vistaro

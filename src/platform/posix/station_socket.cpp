@@ -5,6 +5,7 @@
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -25,12 +26,13 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kSocketMode = 0600;
 constexpr int kBacklog = 16;
-// A peer that has no room for 24 bytes within this long is not reading its socket; its
-// connection is dropped rather than let it stall the user-interface thread.
+// The host's end waits this long for room to write a frame; a station that takes nothing for
+// so long is not reading its socket.
 constexpr Millis kWriteTimeout{1000};
-// epoll tags of the two descriptors that are not connections (connection ids start at 1).
+// epoll tags of the descriptors that are not connections (connection ids start at 1).
 constexpr std::uint64_t kListenerTag = ~std::uint64_t{0};
 constexpr std::uint64_t kWakeTag = kListenerTag - 1;
+constexpr std::uint64_t kRestTag = kListenerTag - 2;
 // Bytes taken from one connection per readiness event: a flooding peer cannot grow our buffer
 // without bound, and level-triggered readiness brings us back for the rest.
 constexpr std::size_t kReadChunk = 64 * kHostFrameSize;
@@ -85,8 +87,8 @@ std::optional<uid_t> PeerUid(int fd) {
     return credentials.uid;
 }
 
-// Writes one whole frame, waiting for room up to kWriteTimeout. False when the peer is gone
-// or not reading.
+// Writes one whole frame, waiting for room up to kWriteTimeout (the host's end, which has
+// nothing else to do meanwhile). False when the peer is gone or not reading.
 bool WriteFrame(int fd, const HostFrame& frame) {
     const HostFrameBytes bytes = EncodeHostFrame(frame);
     std::size_t done = 0;
@@ -245,6 +247,8 @@ struct StationSocket::Connection {
     HostId id;
     OwnedFd fd;
     std::vector<std::uint8_t> input;
+    std::vector<std::uint8_t> output;  // sent to the host once it has room
+    bool watchingOutput = false;
 };
 
 ListenResult StationSocket::Listen(const std::string& path, StationSocketOptions options) {
@@ -312,6 +316,8 @@ ListenResult StationSocket::Listen(const std::string& path, StationSocketOptions
     socket->inode_ = st.st_ino;
     socket->listener_ = std::move(listener);
     socket->epoll_.Reset(::epoll_create1(EPOLL_CLOEXEC));
+    // Made now: when it is needed, there may be no descriptor left to make it.
+    socket->rest_timer_.Reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
     int wake[2] = {-1, -1};
     const bool piped = ::pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0;
     socket->wake_read_.Reset(wake[0]);
@@ -322,8 +328,9 @@ ListenResult StationSocket::Listen(const std::string& path, StationSocketOptions
         event.data.u64 = tag;
         return ::epoll_ctl(socket->epoll_.get(), EPOLL_CTL_ADD, fd, &event) == 0;
     };
-    if (!socket->epoll_.valid() || !piped || !watch(socket->listener_.get(), kListenerTag) ||
-        !watch(socket->wake_read_.get(), kWakeTag)) {
+    if (!socket->epoll_.valid() || !piped || !socket->rest_timer_.valid() ||
+        !watch(socket->listener_.get(), kListenerTag) ||
+        !watch(socket->wake_read_.get(), kWakeTag) || !watch(socket->rest_timer_.get(), kRestTag)) {
         result.error = "cannot set up the socket " + path + ": " + ErrnoText(errno);
         return result;  // the socket's destructor removes the file
     }
@@ -373,10 +380,7 @@ HostReply StationSocket::Send(HostId host, std::uint32_t message, std::int64_t w
     auto found = connections_.find(id);
     // No handler runs during a wait, so a send inside a send cannot happen; refuse it anyway.
     if (found == connections_.end() || waiting_) return {HostSendStatus::Gone, 0};
-    if (!WriteFrame(found->second->fd.get(), {kMessage, message, wParam, lParam})) {
-        Drop(id, "");
-        return {HostSendStatus::Gone, 0};
-    }
+    if (!Enqueue(id, {kMessage, message, wParam, lParam})) return {HostSendStatus::Gone, 0};
     waiting_ = Waiting{host, message, std::nullopt};
     const SteadyTime deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -408,6 +412,8 @@ void StationSocket::Service(int timeout_ms) {
         const std::uint64_t tag = events[i].data.u64;
         if (tag == kListenerTag) {
             AcceptAll();
+        } else if (tag == kRestTag) {
+            EndRest();
         } else if (tag == kWakeTag) {
             // Only there to wake the event loop; within a wait it would wake us for ever.
             char drain[64];
@@ -415,7 +421,9 @@ void StationSocket::Service(int timeout_ms) {
             }
             wake_signalled_ = false;
         } else {
-            ReadFrom(tag);
+            // A connection dropped earlier in this batch is not found again: ids are not reused.
+            if (events[i].events & EPOLLOUT) Flush(tag);
+            if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) ReadFrom(tag);
         }
     }
 }
@@ -425,16 +433,22 @@ void StationSocket::AcceptAll() {
         OwnedFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!fd.valid()) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                Report("cannot accept a connection on " + path_ + ": " + ErrnoText(errno));
-            }
+            // The waiting connection stays waiting: the listener stays readable, and would
+            // wake us at once and for ever (no descriptors left, say) unless it rests.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) Rest(errno);
             return;
         }
+        rest_reported_ = false;
         const std::optional<uid_t> uid = PeerUid(fd.get());
         if (!uid || *uid != peer_uid_) {
             Report("refused a connection on " + path_ + " from " +
                    (uid ? "user id " + std::to_string(*uid) : std::string("an unknown user")) +
                    ": the station serves only user id " + std::to_string(peer_uid_));
+            continue;
+        }
+        if (connections_.size() >= kMaxConnections) {
+            Report("refused a connection on " + path_ + ": " + std::to_string(kMaxConnections) +
+                   " hosts are connected, the most the station serves");
             continue;
         }
         auto connection = std::make_unique<Connection>();
@@ -450,6 +464,31 @@ void StationSocket::AcceptAll() {
         }
         connections_.emplace(id, std::move(connection));
     }
+}
+
+void StationSocket::Rest(int error) {
+    if (!rest_reported_) {
+        Report("cannot accept a connection on " + path_ + ": " + ErrnoText(error) +
+               "; trying again every " + std::to_string(options_.accept_rest.count()) + " ms");
+        rest_reported_ = true;
+    }
+    itimerspec rest{};
+    const auto ms = std::max<Millis::rep>(options_.accept_rest.count(), 1);
+    rest.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    rest.it_value.tv_nsec = static_cast<long>(ms % 1000 * 1'000'000);
+    if (::timerfd_settime(rest_timer_.get(), 0, &rest, nullptr) != 0) return;  // try on
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, listener_.get(), nullptr);
+    resting_ = true;
+}
+
+void StationSocket::EndRest() {
+    std::uint64_t expirations = 0;
+    [[maybe_unused]] const ssize_t n = ::read(rest_timer_.get(), &expirations, sizeof expirations);
+    if (!resting_) return;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kListenerTag;
+    resting_ = ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, listener_.get(), &event) != 0;
 }
 
 void StationSocket::ReadFrom(std::uint64_t id) {
@@ -485,12 +524,59 @@ bool StationSocket::TakeReply(Connection& connection, const HostFrame& frame) {
 }
 
 void StationSocket::Reply(HostId host, std::uint32_t message, std::int64_t result) {
-    const std::uint64_t id = static_cast<std::uint64_t>(host);
+    // A host that has gone, or that does not read, is dropped with its queue: nobody to answer.
+    (void)Enqueue(static_cast<std::uint64_t>(host), {kReply, message, result, 0});
+}
+
+bool StationSocket::Enqueue(std::uint64_t id, const HostFrame& frame) {
     auto found = connections_.find(id);
-    if (found == connections_.end()) return;  // the host has gone: nobody to answer
-    if (!WriteFrame(found->second->fd.get(), {kReply, message, result, 0})) {
-        Drop(id, "host " + std::to_string(id) + " does not take its replies");
+    if (found == connections_.end()) return false;
+    Connection& connection = *found->second;
+    if (connection.output.size() >= kMaxQueuedFrames * kHostFrameSize) {
+        Drop(id, "host " + std::to_string(id) + " does not read what the station sends (" +
+                     std::to_string(kMaxQueuedFrames) + " frames wait unread)");
+        return false;
     }
+    const HostFrameBytes bytes = EncodeHostFrame(frame);
+    connection.output.insert(connection.output.end(), bytes.begin(), bytes.end());
+    Flush(id);
+    return connections_.contains(id);
+}
+
+void StationSocket::Flush(std::uint64_t id) {
+    auto found = connections_.find(id);
+    if (found == connections_.end()) return;
+    Connection& connection = *found->second;
+    std::vector<std::uint8_t>& output = connection.output;
+    std::size_t sent = 0;
+    while (sent < output.size()) {
+        const ssize_t n = ::send(connection.fd.get(), output.data() + sent, output.size() - sent,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // the rest waits
+        const int error = errno;
+        const bool hungUp = n < 0 && (error == EPIPE || error == ECONNRESET);
+        Drop(id, "host " + std::to_string(id) +
+                     (hungUp ? std::string(" hung up before the station's answer")
+                             : " cannot be written to: " + ErrnoText(error)));
+        return;
+    }
+    output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(sent));
+    WatchOutput(connection);
+}
+
+void StationSocket::WatchOutput(Connection& connection) {
+    const bool wanted = !connection.output.empty();
+    if (wanted == connection.watchingOutput) return;
+    epoll_event event{};
+    event.events = EPOLLIN | (wanted ? EPOLLOUT : 0u);
+    event.data.u64 = static_cast<std::uint64_t>(connection.id);
+    if (::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, connection.fd.get(), &event) == 0)
+        connection.watchingOutput = wanted;
 }
 
 void StationSocket::Drop(std::uint64_t id, const std::string& reason) {

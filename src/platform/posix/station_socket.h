@@ -14,6 +14,13 @@
 // wait) loses its connection; the other connections go on. Hosts are written against this format:
 // it stays stable.
 //
+// The station never blocks on a host: what it sends waits in the connection's queue until the
+// host reads it, and a host that lets its queue fill (kMaxQueuedFrames) is not reading and is
+// dropped at once. At most kMaxConnections hosts are connected at a time; more are refused.
+// When the system has no descriptor left for a new connection, the listener rests
+// (StationSocketOptions::accept_rest) rather than being woken for ever by a connection it
+// cannot take.
+//
 // StationSocket is the station's end (the HostChannel port); StationClient the host's end,
 // used by the single-copy request and by host tools. Linux-specific where it must be
 // (SO_PEERCRED, epoll). Nothing here throws.
@@ -86,9 +93,17 @@ using SocketReportSink = std::function<void(std::string_view message)>;
 
 // --- the station's end ---
 
+// Connections served at a time; a further one is refused (and reported).
+inline constexpr std::size_t kMaxConnections = 64;
+// Frames that may wait for a host to read them: far more than a host that reads ever leaves
+// unread (one reply per message it sent, one notification at a time).
+inline constexpr std::size_t kMaxQueuedFrames = 256;
+
 struct StationSocketOptions {
     // Refused peers and dropped connections; by default standard error, prefixed "vistaro: ".
     SocketReportSink report;
+    // How long the listener rests when the system has no descriptor for a new connection.
+    Millis accept_rest{1000};
     // The user whose connections are served; by default this process's effective user. Tests
     // name another one to see a refusal without a second account.
     std::optional<uid_t> peer_uid;
@@ -160,7 +175,17 @@ private:
     // Waits up to `timeout_ms` for readiness and services whatever is ready.
     void Service(int timeout_ms);
     void AcceptAll();
+    // Stops watching the listener until the rest timer fires.
+    void Rest(int error);
+    void EndRest();
     void ReadFrom(std::uint64_t id);
+    // Queues a frame for the host and sends what the host has room for. False when the
+    // connection was dropped (gone, or not reading).
+    [[nodiscard]] bool Enqueue(std::uint64_t id, const HostFrame& frame);
+    // Sends what waits in the queue; drops the connection when the host has gone.
+    void Flush(std::uint64_t id);
+    // Watches the connection for room to write exactly while something waits.
+    void WatchOutput(Connection& connection);
     // True when the reply is one this connection owes; false when nobody waits for it.
     bool TakeReply(Connection& connection, const HostFrame& frame);
     void Reply(HostId host, std::uint32_t message, std::int64_t result);
@@ -178,6 +203,9 @@ private:
     OwnedFd epoll_;
     OwnedFd wake_read_;
     OwnedFd wake_write_;
+    OwnedFd rest_timer_;
+    bool resting_ = false;
+    bool rest_reported_ = false;  // once, until a connection is accepted again
     bool wake_signalled_ = false;
     std::uint64_t last_id_ = 0;
     std::map<std::uint64_t, std::unique_ptr<Connection>> connections_;

@@ -59,7 +59,9 @@ NewFile WriteNewFile(const fs::path& path, std::span<const std::uint8_t> bytes,
         failure = "cannot create " + PathText(path) + ": " + SystemErrorText(error);
         return NewFile::Failed;
     }
-    if (!WriteAll(file.get(), bytes)) {
+    // On the disk before it takes the target's name: a power cut after the station said
+    // "saved" must not leave an empty or torn picture under that name.
+    if (!WriteAll(file.get(), bytes) || !::FlushFileBuffers(file.get())) {
         failure = "cannot write " + PathText(path) + ": " + SystemErrorText(::GetLastError());
         return NewFile::Failed;
     }
