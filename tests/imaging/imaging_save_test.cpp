@@ -209,7 +209,7 @@ TEST(ImgSave, RemovesStaleTemporariesOfItsNameAndNothingElse) {
                              ".photo.jpg.k3x9q", ".other.jpg.k3x9q0", "photo.jpg.k3x9q0"})
         std::ofstream(dir.path() + "/" + name) << "a picture from before";
     ASSERT_EQ(ImgSave(target, Gradient(20, 20), kImgFormatJpeg, 24, 10, 0), kImgSuccess);
-    EXPECT_THAT(Listing(dir.path()),
+    EXPECT_THAT(FilesIn(dir.path()),
                 ElementsAre(".other.jpg.k3x9q0", ".photo.jpg.ABC123", ".photo.jpg.k3x9q",
                             "photo.jpg", "photo.jpg.k3x9q0"));
 }

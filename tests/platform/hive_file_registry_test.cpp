@@ -489,8 +489,9 @@ TEST_F(HiveFileTest, AnythingButARegularFileIsLeftAloneAndNothingIsSaved) {
         EXPECT_EQ(after.st_mode, before.st_mode);
         for (const char* beside : {".tmp", ".lock"})
             EXPECT_FALSE(fs::exists(path_ + beside)) << beside;
-        if (path_.rfind(dir.path(), 0) == 0)
+        if (path_.rfind(dir.path(), 0) == 0) {
             EXPECT_EQ(FilesStartingWith(dir.path(), "registry.reg").size(), 1u);
+        }
     }
 }
 
