@@ -44,8 +44,8 @@ public:
     ~CKeldaDlg() override;
 
     // Settings for m_CameraType: loaded once at start-up, saved at close and on the host's hide.
-    // Nothing is saved before they were loaded: a close during the start-up would write the
-    // built-in defaults over the operator's settings.
+    // The close routine saves nothing before they were loaded: a close during the start-up
+    // would write the built-in defaults over the operator's settings.
     void LoadSettings();
     void SaveSettings();
     bool SettingsLoaded() const { return settingsLoaded_; }

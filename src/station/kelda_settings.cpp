@@ -33,7 +33,7 @@ void CKeldaDlg::LoadSettings() {
 }
 
 void CKeldaDlg::SaveSettings() {
-    if (!settingsLoaded_ || SettingsKeyPath(m_CameraType).empty()) return;
+    if (SettingsKeyPath(m_CameraType).empty()) return;
     // The window's position is saved as it is now; what was loaded into m_Top/m_Left is gone.
     const Rect frame = toolkit().WindowRect(*this);
     m_Top = frame.y;

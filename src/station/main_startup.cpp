@@ -112,7 +112,7 @@ void CKeldaDlg::ConfigureStream() {
 void CKeldaDlg::OnClose() {
     ReadZoomPositionToSettings();
     link_.CamClose();
-    SaveSettings();
+    if (SettingsLoaded()) SaveSettings();
     // The host learns that the station has gone; a host that has gone itself, or hangs, does
     // not keep the station from closing.
     NotifyHost(WM_STATIONCLOSED);
