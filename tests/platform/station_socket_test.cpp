@@ -523,26 +523,30 @@ TEST(StationSocketLimits, WithoutDescriptorsTheListenerRestsAndSaysSoOnce) {
     RawPeer waiting(dir.Socket());  // queued by the kernel, not yet accepted
     ASSERT_TRUE(waiting.connected());
     waiting.Send(1, WM_HOSTSHOW);
+    // Checked once the descriptors are back: the sanitizers' own checks need one to read
+    // the process's memory map.
+    bool reported = false;
+    int pumps = 0;
     {
         DescriptorLimit limit;
-        ASSERT_TRUE(limit.UseUp());
-        ASSERT_TRUE(station.PumpUntil([&] { return !station.reports.empty(); }));
+        const bool usedUp = limit.UseUp();
+        reported = usedUp && station.PumpUntil([&] { return !station.reports.empty(); });
         // Resting, the socket does not wake the event loop: a loop that spun here would pump
         // hundreds of times; it pumps when the rest ends, once or twice more.
-        int pumps = 0;
         const auto end = std::chrono::steady_clock::now() + Millis(1000);
-        while (std::chrono::steady_clock::now() < end) {
+        while (reported && std::chrono::steady_clock::now() < end) {
             pollfd p{station.socket->fd(), POLLIN, 0};
             if (::poll(&p, 1, 10) > 0) {
                 station.socket->Pump();
                 ++pumps;
             }
         }
-        EXPECT_LE(pumps, 8);
-        ASSERT_EQ(station.reports.size(), 1u) << "the same trouble is said once";
-        EXPECT_THAT(station.reports[0], HasSubstr("cannot accept a connection"));
-        EXPECT_THAT(station.reports[0], HasSubstr(std::strerror(EMFILE)));
     }
+    ASSERT_TRUE(reported);
+    EXPECT_LE(pumps, 8);
+    ASSERT_EQ(station.reports.size(), 1u) << "the same trouble is said once";
+    EXPECT_THAT(station.reports[0], HasSubstr("cannot accept a connection"));
+    EXPECT_THAT(station.reports[0], HasSubstr(std::strerror(EMFILE)));
     // Descriptors again: the waiting host is taken and answered once the rest is over.
     ASSERT_TRUE(station.PumpUntil([&] { return station.seen.size() == 1; }));
     const std::optional<HostFrame> reply = waiting.Read();
