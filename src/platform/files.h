@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vistaro {
 
@@ -26,6 +27,13 @@ enum class NewFile {
 // False, with `failure` saying why, leaves both names as they were.
 [[nodiscard]] bool MoveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to,
                                  std::string& failure);
+
+// A path from UTF-8 text (an option's value, a setting): wide at the system on Windows, the
+// same bytes on POSIX. std::filesystem::path(std::string) would read the text in the ANSI
+// code page on Windows.
+inline std::filesystem::path PathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 // A path as UTF-8 text, for messages on every platform.
 inline std::string PathText(const std::filesystem::path& path) {
