@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/command_line.h"
 #include "version.h"
 
 namespace vistaro::app {
 namespace {
 
 constexpr std::string_view kLogVariable = "VISTARO_LOG";
+constexpr std::string_view kRegistryVariable = "VISTARO_REGISTRY";
 
 // A value the option refuses, as the problem to report; empty when the value is good.
 using Check = std::string (*)(const std::string& value);
@@ -25,10 +27,16 @@ struct OptionSpec {
     bool faultList = false;  // --help lists the simulator's faults after this option
 };
 
-std::string CheckDevice(const std::string& device) {
-    if (device == "sim") return {};
-    return "unknown device '" + device + "' (known: sim)";
+std::string CheckDevice(const std::string& device, const SystemRules& rules) {
+    if (device == kSimDevice || (rules.hasDriver && device == kDriverDevice)) return {};
+    return "unknown device '" + device + "' (known: " + (rules.hasDriver ? "driver, sim" : "sim") +
+           ")";
 }
+
+// Where the settings are the system's registry, nothing may send them elsewhere.
+constexpr std::string_view kNoHiveFile =
+    "the settings are in the registry under HKEY_CURRENT_USER on this system; there is no "
+    "hive file to name";
 
 std::string CheckMount(const std::string& mount) {
     if (mount == "side" || mount == "upright") return {};
@@ -43,8 +51,7 @@ std::string CheckCaptureTo(const std::string& file) {
 
 // clang-format off
 constexpr std::array<OptionSpec, 13> kOptions{{
-    {"--device", "sim", &Options::device,
-     "the capture device to use (sim: the simulated camera; the default)", CheckDevice},
+    {"--device", "DEVICE", &Options::device, ""},  // --help words it for the system
     {"--sim-model", "N", &Options::simModel,
      "the model code the simulated head answers (64 full head, 62 the\n"
      "full head of camera type 1), or none: no head answers"},
@@ -124,8 +131,10 @@ int CaptureTypeOf(std::string_view file) {
 }
 
 ParseResult ParseOptions(std::span<const std::string> args, const EnvironmentLookup& environment,
-                         std::span<const std::string_view> frontEndOptions) {
+                         std::span<const std::string_view> frontEndOptions,
+                         const SystemRules& rules) {
     Options options;
+    options.device = rules.defaultDevice;
     std::optional<std::string> logOption;
     const auto refuse = [](std::string problem) { return ParseResult{std::nullopt, problem}; };
 
@@ -169,8 +178,15 @@ ParseResult ParseOptions(std::span<const std::string> args, const EnvironmentLoo
             if (!problem.empty()) return refuse(std::move(problem));
         }
         if (spec->member == &Options::log) logOption = value;
+        if (spec->member == &Options::registry && !rules.settingsInFile)
+            return refuse("--registry: " + std::string(kNoHiveFile));
         options.*(spec->member) = std::move(value);
     }
+    if (std::string problem = CheckDevice(options.device, rules); !problem.empty())
+        return refuse(std::move(problem));
+    if (!rules.settingsInFile && environment && !environment(kRegistryVariable).empty())
+        return refuse(std::string(kRegistryVariable) + ": " + std::string(kNoHiveFile) +
+                      " (unset it)");
     std::string error;
     if (!options.faults.Merge(options.simFaults, error)) return refuse("--sim-faults: " + error);
     if (!options.simModel.empty() &&
@@ -188,16 +204,26 @@ ParseResult ParseOptions(std::span<const std::string> args, const EnvironmentLoo
     return {std::move(options), {}};
 }
 
-std::string HelpText() {
+std::string HelpText(const SystemRules& rules) {
     std::string text =
         "Usage: vistaro [OPTION]...\n"
         "The capture station of an ID-photo camera.\n\n";
     for (const OptionSpec& spec : kOptions) {
-        if (spec.help.empty()) continue;
+        std::string_view value = spec.value;
+        std::string_view explained = spec.help;
+        if (spec.member == &Options::device) {
+            value = rules.hasDriver ? "driver|sim" : "sim";
+            explained = rules.hasDriver
+                            ? "the capture device to use: driver, the capture device's\n"
+                              "driver (the default), or sim, the simulated camera"
+                            : "the capture device to use (sim: the simulated camera; the default)";
+        }
+        if (spec.member == &Options::registry && !rules.settingsInFile) continue;
+        if (explained.empty()) continue;
         std::string head = "  " + std::string(spec.name);
-        if (!spec.value.empty()) head += " " + std::string(spec.value);
+        if (!value.empty()) head += " " + std::string(value);
         head.resize(std::max(head.size() + 2, kHelpColumn), ' ');
-        const std::string help = Indented(spec.help, std::string(kHelpColumn, ' '));
+        const std::string help = Indented(explained, std::string(kHelpColumn, ' '));
         text += head + help.substr(kHelpColumn) + "\n";
         if (spec.faultList) text += Indented(sim::FaultPlan::Help(), "    ");
     }
@@ -213,7 +239,7 @@ ExitStatus ReportUsageProblem(std::string_view problem) {
 
 std::variant<Options, ExitStatus> ReadCommandLine(
     int argc, const char* const* argv, std::span<const std::string_view> frontEndOptions) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> args = CommandLineArguments(argc, argv);
     const ParseResult parsed = ParseOptions(
         args,
         [](std::string_view name) {

@@ -18,10 +18,30 @@
 
 namespace vistaro::app {
 
+// The devices --device names.
+inline constexpr std::string_view kSimDevice = "sim";        // the simulated camera
+inline constexpr std::string_view kDriverDevice = "driver";  // the capture device's driver
+
+// What the command line may ask for on a system.
+struct SystemRules {
+    std::string_view defaultDevice;
+    bool hasDriver = false;
+    // The settings are a hive file that --registry and VISTARO_REGISTRY may name (POSIX), not
+    // the system's own registry (Windows), where both are refused.
+    bool settingsInFile = true;
+};
+inline constexpr SystemRules kPosixRules{kSimDevice, false, true};
+inline constexpr SystemRules kWindowsRules{kDriverDevice, true, false};
+#ifdef _WIN32
+inline constexpr SystemRules kThisSystem = kWindowsRules;
+#else
+inline constexpr SystemRules kThisSystem = kPosixRules;
+#endif
+
 struct Options {
     bool help = false;
     bool version = false;
-    std::string device = "sim";
+    std::string device{kThisSystem.defaultDevice};
     std::string simModel;
     std::string simScene;
     std::string simFaults;
@@ -49,11 +69,13 @@ using EnvironmentLookup = std::function<std::string(std::string_view name)>;
 // `args` without the program's name. "--name value" and "--name=value" both work; a later
 // option overrides an earlier one. `frontEndOptions` are the front end's own options that take
 // a value (Qt's "-platform"): they and their value are passed over, for the front end to read.
+// `rules` are those of the system the program runs on.
 ParseResult ParseOptions(std::span<const std::string> args, const EnvironmentLookup& environment,
-                         std::span<const std::string_view> frontEndOptions = {});
+                         std::span<const std::string_view> frontEndOptions = {},
+                         const SystemRules& rules = kThisSystem);
 
 // The text of --help, exit statuses included.
-std::string HelpText();
+std::string HelpText(const SystemRules& rules = kThisSystem);
 
 // The capture type a --capture-to file asks for by its name: 1 JPG, 2 BMP, 0 neither.
 int CaptureTypeOf(std::string_view file);
@@ -61,8 +83,9 @@ int CaptureTypeOf(std::string_view file);
 // Writes "vistaro: PROBLEM" and the pointer to --help on standard error; Usage.
 ExitStatus ReportUsageProblem(std::string_view problem);
 
-// This process's command line and environment. The options, or the status to end with when the
-// run ends here: --help printed (Done) or a usage problem reported (Usage).
+// This process's command line (read as UTF-8 on every system) and environment. The options, or the
+// status to end with when the run ends here: --help printed (Done) or a usage problem reported
+// (Usage).
 std::variant<Options, ExitStatus> ReadCommandLine(
     int argc, const char* const* argv, std::span<const std::string_view> frontEndOptions = {});
 

@@ -5,12 +5,6 @@
 #include <string>
 
 #include "camera/camera_link.h"
-#include "platform/posix/file_log.h"
-#include "platform/posix/hive_file_registry.h"
-#include "platform/posix/pictures_folder.h"
-#include "platform/posix/single_copy.h"
-#include "platform/posix/steady_clock.h"
-#include "platform/posix/termination_signals.h"
 #include "resources/main_dialog.h"
 #include "sim/sim_device.h"
 #include "station/kelda_dlg.h"
@@ -18,6 +12,20 @@
 
 namespace vistaro::app {
 namespace {
+
+// The device of a system without a driver: there is none to find, as when no camera is plugged
+// in, and the start-up tells the operator so.
+class NoDevice final : public DeviceIo {
+public:
+    bool Find(std::string&) override { return false; }
+    DeviceHandle Open(const std::string&) override { return kInvalidDevice; }
+    bool Control(DeviceHandle, std::uint32_t, std::span<const std::uint8_t>,
+                 std::span<std::uint8_t>, std::uint32_t&) override {
+        return false;
+    }
+    bool Read(DeviceHandle, std::span<std::uint8_t>, std::uint32_t&) override { return false; }
+    void Close(DeviceHandle) override {}
+};
 
 // How long the one-picture mode waits for the first live frame, and how often it looks.
 constexpr Millis kFirstFrameTimeout{15000};
@@ -58,85 +66,97 @@ ExitStatus TakeOnePicture(CKeldaDlg& dlg, const std::string& file) {
 
 struct Station::Parts {
     Options options;
-    PosixLog log;
-    SteadyClock clock;
-    std::unique_ptr<sim::SimDevice> device;
+    std::unique_ptr<StationPlatform> platform;
+    std::unique_ptr<DeviceIo> device;
     std::unique_ptr<CameraLink> link;
-    std::unique_ptr<HiveFileRegistry> registry;
-    std::unique_ptr<StationSocket> socket;  // none when the station serves no hosts
+    std::unique_ptr<Registry> registry;
+    std::unique_ptr<HostMessages> hosts;  // none when no host can reach the station
 };
 
 Station::Station(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 Station::~Station() = default;
 
-std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(const Options& options) {
+std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(
+    const Options& options, std::unique_ptr<StationPlatform> platform) {
     auto parts = std::make_unique<Parts>();
     parts->options = options;
+    parts->platform = std::move(platform);
+    FileLog& log = parts->platform->log();
 
     // A log that was asked for and cannot be written is a bad option: a station that starts
     // without the record its service relies on would only be found out when the record is
     // needed.
     std::string error;
-    if (!options.log.empty() && !parts->log.OpenFile(options.log, error))
+    if (!options.log.empty() && !log.OpenFile(options.log, error))
         return ReportUsageProblem(options.logSource + ": " + error);
 
-    sim::SimOptions sim;
-    sim.faults = options.faults;
-    std::shared_ptr<const sim::Scene> scene = sim::Scene::Synthetic();
-    if (!options.simScene.empty()) {
-        scene = sim::Scene::FromFile(options.simScene, error);
-        if (!scene) return ReportUsageProblem("--sim-scene: " + error);
+    if (options.device == kSimDevice) {
+        sim::SimOptions sim;
+        sim.faults = options.faults;
+        std::shared_ptr<const sim::Scene> scene = sim::Scene::Synthetic();
+        if (!options.simScene.empty()) {
+            scene = sim::Scene::FromFile(options.simScene, error);
+            if (!scene) return ReportUsageProblem("--sim-scene: " + error);
+        }
+        sim.scene = options.simMount == "side" ? sim::Scene::MountedOnItsSide(scene) : scene;
+        sim.logPath = options.simLog;
+        sim.keepLog = false;
+        auto device = std::make_unique<sim::SimDevice>(parts->platform->clock(), std::move(sim));
+        if (!device->log_error().empty())
+            return ReportUsageProblem("--sim-log: " + device->log_error());
+        parts->device = std::move(device);
+    } else {
+        // No driver on this system: the link finds no device, and the start-up says so as it
+        // does for a camera that is not plugged in.
+        parts->device = parts->platform->OpenDriver();
+        if (!parts->device) parts->device = std::make_unique<NoDevice>();
     }
-    sim.scene = options.simMount == "side" ? sim::Scene::MountedOnItsSide(scene) : scene;
-    sim.logPath = options.simLog;
-    sim.keepLog = false;
-    parts->device = std::make_unique<sim::SimDevice>(parts->clock, std::move(sim));
-    parts->link = std::make_unique<CameraLink>(*parts->device, parts->log);
-    // A fault of the hive file is a warning of the log, which also puts it on standard error:
-    // the registry's own report would say it a second time.
-    HiveFileOptions hiveOptions;
-    hiveOptions.log = &parts->log;
-    hiveOptions.error_sink = [](std::string_view) {};
-    parts->registry = std::make_unique<HiveFileRegistry>(
-        options.registry.empty() ? DefaultHivePath() : options.registry, hiveOptions);
-    LogIf(parts->log, LogLevel::Info, "start",
-          [&] { return "device " + options.device + ", settings " + parts->registry->path(); });
+    parts->link = std::make_unique<CameraLink>(*parts->device, log);
+    std::string settingsPlace;
+    parts->registry = parts->platform->OpenSettings(options.registry, settingsPlace);
+    LogIf(log, LogLevel::Info, "start",
+          [&] { return "device " + options.device + ", settings " + settingsPlace; });
 
     // One station per user: a running copy is closed (it runs its whole close routine first)
     // and the driver is asked to restart before this copy takes the camera.
-    const std::string socketPath = DefaultStationSocketPath();
-    HiveFileRegistry& registry = *parts->registry;
-    // What happens on the socket (hosts refused or dropped, connections that cannot be
-    // accepted) is the log's, like every other event: in the log file when there is one.
-    SingleCopyOptions singleCopy;
-    singleCopy.socket.report = [&log = parts->log](std::string_view message) {
-        log.Write(LogLevel::Warning, "host", message);
-    };
-    SingleCopyResult single = ListenAsOnlyCopy(
-        socketPath, [&registry] { WriteRestartFlag(registry); }, std::move(singleCopy));
-    if (single.running_copy_stays) {
-        // Two stations must never drive one camera.
-        std::fprintf(stderr, "vistaro: %s\n", single.listen.error.c_str());
-        return ExitStatus::RunningStays;
+    Registry& registry = *parts->registry;
+    TakeOverResult takeOver =
+        parts->platform->TakeOver([&registry] { WriteRestartFlag(registry); });
+    using Status = TakeOverResult::Status;
+    switch (takeOver.status) {
+        case Status::OtherStays:
+            // Two stations must never drive one camera.
+            std::fprintf(stderr, "vistaro: %s\n", takeOver.detail.c_str());
+            return ExitStatus::RunningStays;
+        case Status::NoHostAccess:
+            std::fprintf(stderr, "vistaro: %s\nvistaro: going on without host messages\n",
+                         takeOver.detail.c_str());
+            break;
+        case Status::ClosedOther:
+            LogIf(log, LogLevel::Info, "single copy",
+                  [&] { return "closed the station running on " + takeOver.detail; });
+            break;
+        case Status::Only: break;
     }
-    if (single.listen.status != ListenStatus::Ok) {
-        std::fprintf(stderr, "vistaro: %s\nvistaro: going on without host messages\n",
-                     single.listen.error.c_str());
-    }
-    if (single.closed_running_copy)
-        LogIf(parts->log, LogLevel::Info, "single copy",
-              [&] { return "closed the station running on " + socketPath; });
-    parts->socket = std::move(single.listen.socket);
+    parts->hosts = std::move(takeOver.hosts);
+    if (!parts->hosts && takeOver.status != Status::NoHostAccess)
+        LogIf(log, LogLevel::Info, "start", [&] {
+            return "no host messages and no single copy on " +
+                   std::string(parts->platform->name()) + " yet";
+        });
     return std::unique_ptr<Station>(new Station(std::move(parts)));
 }
 
 int Station::Run(FrontEnd& frontEnd) {
     Parts& parts = *parts_;
-    // First, so that the front end's hooks, which watch its pipe, go before it does.
-    TerminationSignals signals;
-    CKeldaDlg dlg(StationPorts{*parts.link, *parts.registry, frontEnd.toolkit(), parts.clock,
-                               parts.socket.get(), &parts.log});
-    dlg.SetPicturesFolder(PicturesFolder());
+    StationPlatform& platform = *parts.platform;
+    FileLog& log = platform.log();
+    StationClock& clock = platform.clock();
+    // First, so that the front end's hooks, which watch it, go before it does.
+    const std::unique_ptr<CloseRequests> requests = platform.HearCloseRequests();
+    CKeldaDlg dlg(StationPorts{*parts.link, *parts.registry, frontEnd.toolkit(), clock,
+                               parts.hosts ? &parts.hosts->channel() : nullptr, &log});
+    dlg.SetPicturesFolder(platform.PicturesFolder());
 
     // The front end's window and hooks refer to the dialog: they go before it does.
     struct Withdrawal {
@@ -145,37 +165,34 @@ int Station::Run(FrontEnd& frontEnd) {
     } withdrawal{frontEnd};
     frontEnd.Present(dlg, dlg.m_Display, kAboutMenuText,
                      [&dlg] { dlg.OnSysCommand(IDM_ABOUTBOX); });
-    frontEnd.BeforeExitProcess([&parts] { parts.log.Flush(); });
+    frontEnd.BeforeExitProcess([&log] { log.Flush(); });
     // Host messages (and a second copy's close request) are handled whenever the event loop
     // runs, modal boxes included.
-    if (parts.socket) {
-        StationSocket& socket = *parts.socket;
-        frontEnd.WatchReadable(socket.fd(), [&socket] { socket.Pump(); });
-    }
-    // A logout, a service manager or Ctrl+C asks the station to close as its close box does:
-    // the zoom read back, the camera closed, the settings saved, the host told.
+    if (parts.hosts) parts.hosts->Attach(frontEnd);
+    // A logout, a service manager, Ctrl+C or a closed console asks the station to close as its
+    // close box does: the zoom read back, the camera closed, the settings saved, the host told.
     const std::string& file = parts.options.captureTo;
     std::optional<ExitStatus> pictureStatus;  // the one-picture mode's, once it has one
-    if (signals.valid()) {
-        frontEnd.WatchReadable(signals.fd(), [&] {
-            const int signal = signals.Take();
-            LogIf(parts.log, LogLevel::Info, "signal", [&] {
-                return "signal " + std::to_string(signal) + ": running the close routine";
-            });
+    if (requests) {
+        frontEnd.WhenReady(requests->waitable(), [&] {
+            const std::string request = requests->Take();
+            LogIf(log, LogLevel::Info, "close request",
+                  [&] { return request + ": running the close routine"; });
             if (!file.empty() && !pictureStatus) {
-                std::fprintf(stderr, "vistaro: ended by signal %d before the picture was taken\n",
-                             signal);
+                std::fprintf(stderr, "vistaro: ended by %s before the picture was taken\n",
+                             request.c_str());
                 pictureStatus = ExitStatus::NoPicture;
             }
             dlg.OnClose();
+            requests->Served();
         });
     }
     // How long the operator waits for a picture, and how much of it the camera's protocol
     // prescribes: the rest is the station's own start-up.
-    frontEnd.AfterFirstLivePaint([&parts] {
-        LogIf(parts.log, LogLevel::Info, "start", [&parts] {
-            return "first live frame shown " + std::to_string(parts.clock.Now().count()) +
-                   " ms after start-up, " + std::to_string(parts.clock.Waited().count()) +
+    frontEnd.AfterFirstLivePaint([&log, &clock] {
+        LogIf(log, LogLevel::Info, "start", [&clock] {
+            return "first live frame shown " + std::to_string(clock.Now().count()) +
+                   " ms after start-up, " + std::to_string(clock.Waited().count()) +
                    " ms of them the camera's prescribed waits";
         });
     });
@@ -183,37 +200,36 @@ int Station::Run(FrontEnd& frontEnd) {
     // can hear a close request: the request reaches them through the clock instead, and ends
     // the start-up where it is — the close routine (which saves nothing before the settings
     // were loaded), the socket file removed, and out.
-    if (signals.valid()) {
-        parts.clock.InterruptWaitsWhenReadable(signals.fd(), [&] {
-            const int signal = signals.Take();
-            LogIf(parts.log, LogLevel::Info, "signal", [&] {
-                return "signal " + std::to_string(signal) +
-                       " during the start-up: running the close routine";
-            });
+    if (requests) {
+        clock.InterruptWaitsWhenReady(requests->waitable(), [&] {
+            const std::string request = requests->Take();
+            LogIf(log, LogLevel::Info, "close request",
+                  [&] { return request + " during the start-up: running the close routine"; });
             if (!file.empty())
-                std::fprintf(stderr, "vistaro: ended by signal %d before the picture was taken\n",
-                             signal);
+                std::fprintf(stderr, "vistaro: ended by %s before the picture was taken\n",
+                             request.c_str());
             dlg.OnClose();
-            parts.socket.reset();
+            parts.hosts.reset();
+            requests->Served();
             frontEnd.toolkit().ExitProcess(file.empty() ? Code(ExitStatus::Done)
                                                         : Code(ExitStatus::NoPicture));
         });
     }
     // Start-up runs once the event loop is up, as a dialog's initialisation does.
-    frontEnd.Post([&dlg, &parts] {
+    frontEnd.Post([&dlg, &clock] {
         dlg.OnInitDialog();
-        parts.clock.InterruptWaitsWhenReadable(-1, {});
+        clock.InterruptWaitsWhenReady(kNoWaitable, {});
     });
 
     if (file.empty()) return frontEnd.RunEventLoop();
 
-    const Millis started = parts.clock.Now();
+    const Millis started = clock.Now();
     frontEnd.Every(kFirstFramePoll, [&] {
-        if (pictureStatus) return false;  // ended by a signal meanwhile
-        if (dlg.m_Display.m_FramesShown == 0 && parts.clock.Now() - started < kFirstFrameTimeout)
+        if (pictureStatus) return false;  // ended by a request to close meanwhile
+        if (dlg.m_Display.m_FramesShown == 0 && clock.Now() - started < kFirstFrameTimeout)
             return true;
         const ExitStatus taken = TakeOnePicture(dlg, file);
-        if (pictureStatus) return false;  // a signal closed the station while it took it
+        if (pictureStatus) return false;  // a request closed the station while it took it
         pictureStatus = taken;
         dlg.OnClose();  // ends the event loop
         return false;
@@ -221,7 +237,7 @@ int Station::Run(FrontEnd& frontEnd) {
     // The loop ends with the close routine; the picture's outcome is the status.
     frontEnd.RunEventLoop();
     const ExitStatus status = pictureStatus.value_or(ExitStatus::NoPicture);
-    LogIf(parts.log, LogLevel::Info, "one picture", [&] {
+    LogIf(log, LogLevel::Info, "one picture", [&] {
         return std::to_string(Code(status)) + " " + std::string(InfoOf(status).name) + ": " + file;
     });
     return Code(status);

@@ -1,10 +1,11 @@
-// The station program as every front end runs it: the ports wired to the station (the device
-// with its options, the settings hive, the clock, the host socket and single copy, the pictures
-// folder, the diagnostic log), the one-picture mode, and the exit status.
+// The station program as every front end runs it, on every system: the ports of the system's
+// set (platform/station_platform.h: log, clock, settings, driver, hosts and single copy,
+// pictures folder, requests to close) and the simulated camera wired to the station, the
+// one-picture mode, and the exit status.
 //
 // A front end gives what only it has through FrontEnd: its toolkit adapter, a window for the
 // main dialog, and its event loop. The Qt program is QApplication, QtToolkit, DialogWidget and
-// a socket notifier around this; a Win32 program is to be the same with its own four.
+// socket notifiers around this; the Win32 program is the same with its own.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include "app/exit_status.h"
 #include "app/options.h"
 #include "platform/clock.h"
+#include "platform/station_platform.h"
 
 namespace vistaro {
 class CDisplayWindow;
@@ -24,10 +26,8 @@ class Toolkit;
 
 namespace vistaro::app {
 
-class FrontEnd {
+class FrontEnd : public EventLoop {
 public:
-    virtual ~FrontEnd() = default;
-
     // The toolkit adapter the station runs on.
     virtual Toolkit& toolkit() = 0;
 
@@ -37,8 +37,6 @@ public:
     virtual void Present(Dialog& main, const CDisplayWindow& display, std::string_view aboutText,
                          std::function<void()> about) = 0;
 
-    // Calls `readable` from the event loop, modal loops included, whenever `fd` can be read.
-    virtual void WatchReadable(int fd, std::function<void()> readable) = 0;
     // Calls `task` once from the event loop, as soon as it runs.
     virtual void Post(std::function<void()> task) = 0;
     // Calls `tick` from the event loop every `period` until it returns false; never again while
@@ -58,11 +56,13 @@ public:
 
 class Station {
 public:
-    // Everything that needs no front end: the log, the simulated device and its scene, the
-    // link, the hive, and single copy (closing a running station). A status and the reason on
-    // standard error when the run ends here: a log file or scene that cannot be opened (Usage),
-    // a running station that would not close (RunningStays).
-    static std::variant<std::unique_ptr<Station>, ExitStatus> Prepare(const Options& options);
+    // Everything that needs no front end, on `platform`'s ports: the log, the device (the
+    // driver, or the simulated camera and its scene), the link, the settings, and single copy
+    // (closing a running station). A status and the reason on standard error when the run ends
+    // here: a log file or scene that cannot be opened (Usage), a running station that would
+    // not close (RunningStays).
+    static std::variant<std::unique_ptr<Station>, ExitStatus> Prepare(
+        const Options& options, std::unique_ptr<StationPlatform> platform);
 
     ~Station();
     Station(const Station&) = delete;

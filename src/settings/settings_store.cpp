@@ -371,11 +371,11 @@ std::int32_t Corrected(std::int32_t value, const SettingCheck& check, std::int32
     return value;
 }
 
-// The folder the text defaults live in, always ending with "/".
+// The folder the text defaults live in, always ending with a separator ("/", or Windows' "\").
 std::string DefaultFolder(std::string_view picturesFolder) {
     if (picturesFolder.empty()) return "./";
     std::string folder(picturesFolder);
-    if (folder.back() != '/') folder += '/';
+    if (folder.back() != '/' && folder.back() != '\\') folder += '/';
     return folder;
 }
 

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace vistaro::sim {
 namespace {
 
@@ -203,10 +205,11 @@ bool LoadPictureFile(const std::string& path, RgbImage& image, std::string& erro
         // Opening a FIFO would wait for a writer for ever, and a device or a folder is no
         // picture: only a regular file is read, which a look at its kind tells without opening.
         std::error_code ec;
-        const std::filesystem::file_type kind = std::filesystem::status(path, ec).type();
+        const std::filesystem::path file_path = PathFromUtf8(path);
+        const std::filesystem::file_type kind = std::filesystem::status(file_path, ec).type();
         if (!ec && kind != std::filesystem::file_type::regular)
             return fail(std::string("not a regular file (") + KindText(kind) + ")");
-        std::ifstream file(path, std::ios::binary);
+        std::ifstream file(file_path, std::ios::binary);
         if (!file) return fail(std::string("cannot open (") + std::strerror(errno) + ")");
         const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(file)),
                                              std::istreambuf_iterator<char>());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "camera/cam_types.h"
+#include "platform/files.h"
 #include "sim/frame_encoder.h"
 
 namespace vistaro::sim {
@@ -38,14 +39,15 @@ SimDevice::SimDevice(Clock& clock, SimOptions options)
       scene_(options_.scene ? options_.scene : std::shared_ptr<const Scene>(Scene::Synthetic())),
       random_(options_.seed * 0x9E3779B97F4A7C15ull + 1),
       head_(clock_, options_.faults, *scene_, registers_) {
-    if (!options_.logPath.empty()) logFile_ = std::fopen(options_.logPath.c_str(), "w");
+    // A file that cannot be opened is the caller's to report (log_error): the device runs on.
+    if (!options_.logPath.empty())
+        static_cast<void>(
+            logFile_.Open(PathFromUtf8(options_.logPath), AppendFile::Start::Empty, logError_));
     registers_[reg::kMaxWidth] = options_.maxWidth;
     registers_[reg::kMaxHeight] = options_.maxHeight;
 }
 
-SimDevice::~SimDevice() {
-    if (logFile_ != nullptr) std::fclose(logFile_);
-}
+SimDevice::~SimDevice() = default;
 
 bool SimDevice::Unplugged() const {
     if (!pulledAt_) return false;
@@ -69,10 +71,8 @@ void SimDevice::Record(const char* op, bool ok, std::uint32_t reg, std::uint32_t
                        std::uint32_t length) {
     SimRequest request{(clock_.Now() - openedAt_).count(), op, reg, value, length};
     if (!ok) request.op += '!';
-    if (logFile_ != nullptr) {
-        std::fprintf(logFile_, "%s\n", request.ToString().c_str());
-        std::fflush(logFile_);
-    }
+    // A record that cannot be written (a full disk) must not change what the device does.
+    if (logFile_.is_open()) static_cast<void>(logFile_.Append(request.ToString() + '\n'));
     if (observer_) observer_(request);
     if (options_.keepLog) log_.push_back(std::move(request));
 }

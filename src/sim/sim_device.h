@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/append_file.h"
 #include "platform/clock.h"
 #include "platform/device_io.h"
 #include "sim/fault_plan.h"
@@ -52,6 +53,8 @@ public:
     static constexpr const char* kDevicePath = "sim:capture0";
 
     explicit SimDevice(Clock& clock, SimOptions options = {});
+    // Why the request log file could not be opened; empty when it was, or none was asked for.
+    const std::string& log_error() const { return logError_; }
     ~SimDevice() override;
 
     bool Find(std::string& path) override;
@@ -103,7 +106,8 @@ private:
     Clock& clock_;
     SimOptions options_;
     std::shared_ptr<const Scene> scene_;
-    std::FILE* logFile_ = nullptr;
+    AppendFile logFile_;
+    std::string logError_;
     std::function<void(const SimRequest&)> observer_;
     std::vector<SimRequest> log_;
     Millis openedAt_{0};

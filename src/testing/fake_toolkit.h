@@ -113,6 +113,12 @@ public:
     // Runs until no message is queued, without moving time.
     void RunPending();
     bool TimerArmed(const Dialog& owner, int timerId) const;
+    // The code a window outside a modal loop (the main window) was ended with, once it was.
+    std::optional<int> EndedWith(const Dialog& dialog) const {
+        const auto it = modalResults_.find(&dialog);
+        if (it == modalResults_.end()) return std::nullopt;
+        return it->second;
+    }
 
     // --- what was shown ---
     const std::vector<MessageBoxShown>& MessageBoxes() const { return messageBoxes_; }

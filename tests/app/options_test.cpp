@@ -14,14 +14,17 @@ using ::testing::HasSubstr;
 
 constexpr std::string_view kQtOptions[] = {"-platform", "--platform"};
 
-ParseResult Parse(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+// The command line as a POSIX station reads it, whichever system the test runs on; the Windows
+// station's rules have cases of their own below.
+ParseResult Parse(std::vector<std::string> args, std::map<std::string, std::string> env = {},
+                  const SystemRules& rules = kPosixRules) {
     return ParseOptions(
         args,
         [env](std::string_view name) {
             const auto it = env.find(std::string(name));
             return it == env.end() ? std::string() : it->second;
         },
-        kQtOptions);
+        kQtOptions, rules);
 }
 
 TEST(StationOptions, NothingGivenIsTheSimulatedCameraOnItsSideWithTheFullHead) {
@@ -173,8 +176,44 @@ TEST(StationOptions, TheLogFileComesFromTheOptionElseTheEnvironment) {
     }
 }
 
+// On Windows the default camera is the capture device's driver, and the settings are the
+// registry's keys: nothing may point them at a hive file.
+TEST(StationOptions, OnWindowsTheDriverIsTheDefaultAndTheRegistryCannotBeMovedElsewhere) {
+    const ParseResult plain = Parse({}, {}, kWindowsRules);
+    ASSERT_TRUE(plain.options) << plain.problem;
+    EXPECT_EQ(plain.options->device, "driver");
+    for (const char* device : {"sim", "driver"}) {
+        const ParseResult chosen = Parse({"--device", device}, {}, kWindowsRules);
+        ASSERT_TRUE(chosen.options) << chosen.problem;
+        EXPECT_EQ(chosen.options->device, device);
+    }
+
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--registry", "C:\\station.reg"}, {}, "--registry: the settings are in the registry"},
+        {{}, {{"VISTARO_REGISTRY", "C:\\station.reg"}}, "VISTARO_REGISTRY: the settings are in"},
+        {{"--device", "usb"}, {}, "unknown device 'usb' (known: driver, sim)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ParseResult parsed = Parse(c.args, c.env, kWindowsRules);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_THAT(parsed.problem, HasSubstr(c.says));
+    }
+    // POSIX has no driver to choose.
+    EXPECT_THAT(Parse({"--device", "driver"}).problem, HasSubstr("unknown device 'driver'"));
+
+    const std::string help = HelpText(kWindowsRules);
+    EXPECT_THAT(help, HasSubstr("  --device driver|sim   the capture device to use: driver"));
+    EXPECT_THAT(help, ::testing::Not(HasSubstr("--registry")));
+}
+
 TEST(StationOptions, HelpNamesEveryOptionTheFaultsAndEveryExitStatus) {
-    const std::string help = HelpText();
+    const std::string help = HelpText(kPosixRules);
     for (const char* option :
          {"--device sim", "--sim-model N", "--sim-scene FILE", "--sim-faults LIST",
           "--sim-mount side|upright", "--sim-log FILE", "--registry FILE", "--log FILE",

@@ -1,12 +1,12 @@
-// The diagnostic log's POSIX sink: the line formats of the file and of standard error, which
+// The diagnostic log's file sink: the line formats of the file and of standard error, which
 // levels go where, repeats collapsed into a count, and a file that cannot be opened.
-#include "platform/posix/file_log.h"
+#include "platform/file_log.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -22,35 +22,31 @@ using test::TempDir;
 using ::testing::HasSubstr;
 
 std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(test::U8Path(path), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
 // A log whose clock the test sets and whose standard error is a file.
-class PosixLogTest : public ::testing::Test {
+class FileLogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(dir_.path().empty());
-        errors_ = OwnedFd(::open(ErrorsPath().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-        ASSERT_TRUE(errors_.valid());
-    }
-    std::unique_ptr<PosixLog> MakeLog() {
-        PosixLog::Options options;
+    void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+    std::unique_ptr<FileLog> MakeLog() {
+        FileLog::Options options;
         options.now = [this] { return now_; };
-        options.errorFd = errors_.get();
-        return std::make_unique<PosixLog>(options);
+        std::string error;
+        EXPECT_TRUE(options.errors.Open(ErrorsPath(), AppendFile::Start::Empty, error)) << error;
+        return std::make_unique<FileLog>(std::move(options));
     }
     std::string LogPath() const { return dir_.path() + "/station.log"; }
     std::string ErrorsPath() const { return dir_.path() + "/stderr.txt"; }
 
     TempDir dir_;
-    OwnedFd errors_;
     WallTime now_{2026, 3, 1, 14, 5, 9, 42};
 };
 
-TEST_F(PosixLogTest, EveryLevelGoesToTheFileWarningsAndErrorsAlsoToStandardError) {
+TEST_F(FileLogTest, EveryLevelGoesToTheFileWarningsAndErrorsAlsoToStandardError) {
     auto log = MakeLog();
     std::string error;
     ASSERT_TRUE(log->OpenFile(LogPath(), error)) << error;
@@ -75,7 +71,7 @@ TEST_F(PosixLogTest, EveryLevelGoesToTheFileWarningsAndErrorsAlsoToStandardError
               "vistaro: error: settings load: hive moved aside\n");
 }
 
-TEST_F(PosixLogTest, WithoutAFileOnlyWarningsAndErrorsAreOnAndWritten) {
+TEST_F(FileLogTest, WithoutAFileOnlyWarningsAndErrorsAreOnAndWritten) {
     auto log = MakeLog();
     EXPECT_FALSE(log->Enabled(LogLevel::Debug));
     EXPECT_FALSE(log->Enabled(LogLevel::Info));
@@ -87,7 +83,7 @@ TEST_F(PosixLogTest, WithoutAFileOnlyWarningsAndErrorsAreOnAndWritten) {
     EXPECT_EQ(ReadText(ErrorsPath()), "vistaro: warning: head: unexpected answer 7\n");
 }
 
-TEST_F(PosixLogTest, ImmediateRepeatsBecomeOneCountAtTheTimeOfTheLastRepeat) {
+TEST_F(FileLogTest, ImmediateRepeatsBecomeOneCountAtTheTimeOfTheLastRepeat) {
     struct Event {
         LogLevel level;
         const char* operation;
@@ -140,7 +136,7 @@ TEST_F(PosixLogTest, ImmediateRepeatsBecomeOneCountAtTheTimeOfTheLastRepeat) {
     }
 }
 
-TEST_F(PosixLogTest, StandardErrorCollapsesItsOwnRepeatsAndFlushEndsARun) {
+TEST_F(FileLogTest, StandardErrorCollapsesItsOwnRepeatsAndFlushEndsARun) {
     auto log = MakeLog();
     std::string error;
     ASSERT_TRUE(log->OpenFile(LogPath(), error)) << error;
@@ -162,7 +158,7 @@ TEST_F(PosixLogTest, StandardErrorCollapsesItsOwnRepeatsAndFlushEndsARun) {
     EXPECT_EQ(count, 1001) << "the file's lines alternate, so none of them repeats";
 }
 
-TEST_F(PosixLogTest, AnEventIsOneLineWhateverItsTextHolds) {
+TEST_F(FileLogTest, AnEventIsOneLineWhateverItsTextHolds) {
     auto log = MakeLog();
     std::string error;
     ASSERT_TRUE(log->OpenFile(LogPath(), error)) << error;
@@ -173,18 +169,22 @@ TEST_F(PosixLogTest, AnEventIsOneLineWhateverItsTextHolds) {
               "/tmp/a\\nb\\r\\tc\\x01\\x7F.jpg: Software\\Vistaro\n");
 }
 
-TEST_F(PosixLogTest, TheFileIsAppendedToAndCreatedReadableByAll) {
+TEST_F(FileLogTest, TheFileIsAppendedToAndCreatedReadableByAll) {
+#ifndef _WIN32
     const mode_t umaskBefore = ::umask(022);
+#endif
     {
         auto log = MakeLog();
         std::string error;
         ASSERT_TRUE(log->OpenFile(LogPath(), error)) << error;
         log->Write(LogLevel::Info, "start", "first run");
     }
+#ifndef _WIN32
     ::umask(umaskBefore);
     struct stat info {};
     ASSERT_EQ(::stat(LogPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
+#endif
 
     auto log = MakeLog();
     std::string error;
@@ -196,19 +196,42 @@ TEST_F(PosixLogTest, TheFileIsAppendedToAndCreatedReadableByAll) {
               "2026-03-01 14:05:09.042 info start: second run\n");
 }
 
-TEST_F(PosixLogTest, AFileThatCannotBeOpenedIsRefusedWithTheReasonAndTheLogGoesOn) {
-    const std::string fifo = dir_.path() + "/fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+// A log in a folder named in a script outside the ANSI code page: the name reaches the system
+// whole, on Windows as wide characters.
+TEST_F(FileLogTest, AFolderNamedInAnyScriptTakesTheLog) {
+    for (const std::string folder : {"Фото Анна", "写真"}) {
+        SCOPED_TRACE(folder);
+        const std::string path = dir_.path() + "/" + folder + "/station.log";
+        std::filesystem::create_directories(test::U8Path(dir_.path() + "/" + folder));
+        auto log = MakeLog();
+        std::string error;
+        ASSERT_TRUE(log->OpenFile(path, error)) << error;
+        log->Write(LogLevel::Info, "picture save", path);
+        log.reset();
+        EXPECT_EQ(ReadText(path), "2026-03-01 14:05:09.042 info picture save: " + path + "\n");
+    }
+}
+
+TEST_F(FileLogTest, AFileThatCannotBeOpenedIsRefusedWithTheReasonAndTheLogGoesOn) {
     struct Case {
         std::string path;
-        std::string reason;
+        std::string reason;  // the system's own words; the path is in every message
     };
+#ifdef _WIN32
+    const Case cases[] = {
+        {dir_.path() + "/missing/station.log", ""},
+        {dir_.path(), ""},
+    };
+#else
+    const std::string fifo = dir_.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const Case cases[] = {
         {dir_.path() + "/missing/station.log", "No such file or directory"},
         {dir_.path(), "Is a directory"},
         // Nobody reads it: refused at once rather than hanging the start.
         {fifo, "No such device or address"},
     };
+#endif
     auto log = MakeLog();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -224,7 +247,7 @@ TEST_F(PosixLogTest, AFileThatCannotBeOpenedIsRefusedWithTheReasonAndTheLogGoesO
 }
 
 // A log on a full disk loses lines; the operator hears of it once on standard error.
-TEST_F(PosixLogTest, AFileThatCannotBeWrittenIsToldOnStandardErrorOnce) {
+TEST_F(FileLogTest, AFileThatCannotBeWrittenIsToldOnStandardErrorOnce) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     auto log = MakeLog();
     std::string error;

@@ -446,7 +446,9 @@ TEST(SettingsLoad, ThePicturesFolderTakesASlashAndTheCurrentFolderStandsInForNon
         const char* path;
     };
     for (const Case& c : {Case{"/srv/photos", "/srv/photos/Vistaro.JPG", "/srv/photos/"},
-                          Case{"", "./Vistaro.JPG", "./"}}) {
+                          Case{"", "./Vistaro.JPG", "./"},
+                          // Windows: the field's own defaults, as they stand.
+                          Case{"C:\\", "C:\\Vistaro.JPG", "C:\\"}}) {
         MemoryRegistry registry;
         SettingsRecord record;
         LoadSettingsRecord(registry, 0, c.folder, record);

@@ -1,6 +1,6 @@
 // vistaro: the capture station on the desktop. What every front end shares (options, wiring,
 // the one-picture mode, exit statuses) is src/app; here is what is Qt's: the application
-// object, the toolkit adapter, the dialog's widget, the socket notifier and the event loop.
+// object, the toolkit adapter, the dialog's widget, the socket notifiers and the event loop.
 #include <QApplication>
 #include <QFont>
 #include <QSocketNotifier>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "frontend/qt/button_images.h"
 #include "frontend/qt/dialog_widget.h"
 #include "frontend/qt/qt_toolkit.h"
+#include "platform/station_platform.h"
 
 namespace {
 
@@ -59,11 +61,17 @@ public:
         firstLivePaint_.push_back(std::move(shown));
     }
 
-    void WatchReadable(int fd, std::function<void()> readable) override {
-        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, hooks_.get());
+    // On Linux what the station waits on is a descriptor.
+    void WhenReady(vistaro::Waitable fd, std::function<void()> ready) override {
+        auto* notifier =
+            new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, hooks_.get());
         QObject::connect(notifier, &QSocketNotifier::activated, hooks_.get(),
-                         [readable = std::move(readable)] { readable(); });
+                         [ready = std::move(ready)] { ready(); });
     }
+
+    // Hosts reach the station through its socket here, never through the window.
+    void RouteWindowMessages(
+        std::function<std::optional<std::int64_t>(const vistaro::WindowMessage&)>) override {}
 
     void Post(std::function<void()> task) override {
         QTimer::singleShot(0, hooks_.get(), std::move(task));
@@ -130,7 +138,7 @@ int main(int argc, char** argv) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
 
-    auto prepared = app::Station::Prepare(options);
+    auto prepared = app::Station::Prepare(options, vistaro::MakeStationPlatform());
     if (const auto* status = std::get_if<app::ExitStatus>(&prepared)) return app::Code(*status);
     app::Station& station = *std::get<std::unique_ptr<app::Station>>(prepared);
 

@@ -29,7 +29,7 @@ void SteadyClock::Wait(Millis duration) {
         if (ready > 0 && interruptFd_ >= 0) {
             // Once: what it does next is the caller's, the wait goes on as asked.
             const std::function<void()> interrupted = std::move(interrupted_);
-            InterruptWaitsWhenReadable(-1, {});
+            InterruptWaitsWhenReady(kNoWaitable, {});
             if (interrupted) interrupted();
             const auto rest = end - std::chrono::steady_clock::now();
             if (rest.count() > 0) std::this_thread::sleep_for(rest);
@@ -42,8 +42,8 @@ void SteadyClock::Wait(Millis duration) {
     }
 }
 
-void SteadyClock::InterruptWaitsWhenReadable(int fd, std::function<void()> interrupted) {
-    interruptFd_ = fd;
+void SteadyClock::InterruptWaitsWhenReady(Waitable fd, std::function<void()> interrupted) {
+    interruptFd_ = static_cast<int>(fd);
     interrupted_ = std::move(interrupted);
 }
 

@@ -27,10 +27,31 @@ Millis PerformanceClock::Now() const {
 }
 
 void PerformanceClock::Wait(Millis duration) {
+    if (duration.count() <= 0) return;
+    waited_ += duration;
     // Sleep may wake up before the time is up; sleep again for what is left by this clock.
     const Millis until = Now() + duration;
-    for (Millis left = duration; left.count() > 0; left = until - Now())
-        ::Sleep(static_cast<DWORD>(left.count()));
+    for (Millis left = duration; left.count() > 0; left = until - Now()) {
+        if (interrupt_ == kNoWaitable) {
+            ::Sleep(static_cast<DWORD>(left.count()));
+            continue;
+        }
+        const HANDLE handle = reinterpret_cast<HANDLE>(interrupt_);
+        const DWORD woke = ::WaitForSingleObject(handle, static_cast<DWORD>(left.count()));
+        if (woke == WAIT_OBJECT_0) {
+            // Once: what it does next is the caller's, the wait goes on as asked.
+            const std::function<void()> interrupted = std::move(interrupted_);
+            InterruptWaitsWhenReady(kNoWaitable, {});
+            if (interrupted) interrupted();
+        } else if (woke == WAIT_FAILED) {
+            InterruptWaitsWhenReady(kNoWaitable, {});  // a handle that cannot be waited on
+        }
+    }
+}
+
+void PerformanceClock::InterruptWaitsWhenReady(Waitable handle, std::function<void()> interrupted) {
+    interrupt_ = handle;
+    interrupted_ = std::move(interrupted);
 }
 
 }  // namespace vistaro

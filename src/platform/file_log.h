@@ -1,5 +1,6 @@
-// The diagnostic log on POSIX: warnings and errors on standard error, and, when a log file is
-// given, every event in that file.
+// The diagnostic log of the programs: warnings and errors on standard error, and, when a log
+// file is given, every event in that file. The same on POSIX and Windows: the lines go through
+// the append-file port.
 //
 //   file:            2026-03-01 14:05:09.042 warning CamReadRegister: register 16: status 1
 //   standard error:  vistaro: warning: CamReadRegister: register 16: status 1
@@ -10,7 +11,7 @@
 // different line, at Flush and when the log goes. Control characters in an event are written
 // escaped, so an event is always one line.
 //
-// Each line is written with one write() and nothing is buffered, so a line is on disk (as far
+// Each line is written with one append and nothing is buffered, so a line is on disk (as far
 // as the system is concerned) when Write returns, and lines of two processes appending to one
 // file do not interleave within a line.
 #pragma once
@@ -20,41 +21,27 @@
 #include <string>
 #include <string_view>
 
+#include "platform/append_file.h"
 #include "platform/log.h"
-#include "platform/posix/station_socket.h"
 
 namespace vistaro {
 
-// A moment in local time, to the millisecond.
-struct WallTime {
-    int year = 1970;
-    int month = 1;  // 1..12
-    int day = 1;    // 1..31
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-};
-
-// The system's time now, in the local time zone.
-WallTime LocalWallTime();
-
-class PosixLog final : public Log {
+class FileLog final : public Log {
 public:
     struct Options {
         std::function<WallTime()> now = LocalWallTime;
-        int errorFd = 2;  // where warnings and errors go; not closed by the log
+        AppendFile errors = AppendFile::StandardError();  // where warnings and errors go
     };
 
-    PosixLog() : PosixLog(Options{}) {}
-    explicit PosixLog(Options options);
-    ~PosixLog() override;
-    PosixLog(const PosixLog&) = delete;
-    PosixLog& operator=(const PosixLog&) = delete;
+    FileLog() : FileLog(Options{}) {}
+    explicit FileLog(Options options);
+    ~FileLog() override;
+    FileLog(const FileLog&) = delete;
+    FileLog& operator=(const FileLog&) = delete;
 
-    // From now on every level also goes to `path`, opened for appending and created (mode
-    // 0644: the log holds no secrets) when absent. False, with the reason in `error`, when it
-    // cannot be opened; the log then goes on as before.
+    // From now on every level also goes to `path` (UTF-8), opened for appending and created
+    // (readable by all: the log holds no secrets) when absent. False, with the reason in
+    // `error`, when it cannot be opened; the log then goes on as before.
     [[nodiscard]] bool OpenFile(const std::string& path, std::string& error);
 
     // Writes the repeat counts still held back (before the process ends at once).
@@ -66,7 +53,7 @@ public:
 private:
     // One place lines go, with the last line it wrote and how often that has repeated since.
     struct Channel {
-        int fd = -1;
+        AppendFile* file = nullptr;
         LogLevel least = LogLevel::Warning;
         bool stamped = false;  // a file line starts with the time; a standard-error line with
                                // the program's name
@@ -88,7 +75,7 @@ private:
     Options options_;
     std::string filePath_;
     mutable std::mutex mutex_;
-    OwnedFd file_;
+    AppendFile file_;
     Channel error_;
     Channel fileChannel_;
 };

@@ -1,12 +1,8 @@
-#include "platform/posix/file_log.h"
+#include "platform/file_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
+
+#include "platform/files.h"
 
 namespace vistaro {
 namespace {
@@ -40,68 +36,31 @@ void AppendTime(std::string& line, const WallTime& t) {
     line += stamp;
 }
 
-// The whole line, or as much as the system takes: 0, or the error that stopped it.
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        if (written == 0) return ENOSPC;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
 }  // namespace
 
-WallTime LocalWallTime() {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    ::localtime_r(&now.tv_sec, &local);
-    return {local.tm_year + 1900,
-            local.tm_mon + 1,
-            local.tm_mday,
-            local.tm_hour,
-            local.tm_min,
-            local.tm_sec,
-            static_cast<int>(now.tv_nsec / 1'000'000)};
-}
-
-PosixLog::PosixLog(Options options) : options_(std::move(options)) {
-    error_.fd = options_.errorFd;
+FileLog::FileLog(Options options) : options_(std::move(options)) {
+    error_.file = &options_.errors;
     error_.least = LogLevel::Warning;
     error_.stamped = false;
 }
 
-PosixLog::~PosixLog() { Flush(); }
+FileLog::~FileLog() { Flush(); }
 
-bool PosixLog::OpenFile(const std::string& path, std::string& error) {
-    // Not blocking while it opens: a FIFO nobody reads fails at once instead of holding up the
-    // start. Writes then block as usual, so that no line is dropped half-written.
-    OwnedFd fd(::open(path.c_str(),
-                      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
-    if (!fd.valid()) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags == -1 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        error = "cannot use " + path + ": " + std::strerror(errno);
-        return false;
-    }
+bool FileLog::OpenFile(const std::string& path, std::string& error) {
+    AppendFile file;
+    if (!file.Open(PathFromUtf8(path), AppendFile::Start::AtEnd, error)) return false;
     const std::lock_guard lock(mutex_);
     FlushRepeats(fileChannel_);
     filePath_ = path;
-    file_ = std::move(fd);
+    file_ = std::move(file);
     fileChannel_ = {};
-    fileChannel_.fd = file_.get();
+    fileChannel_.file = &file_;
     fileChannel_.least = LogLevel::Debug;
     fileChannel_.stamped = true;
     return true;
 }
 
-void PosixLog::Flush() {
+void FileLog::Flush() {
     const std::lock_guard lock(mutex_);
     for (Channel* channel : {&error_, &fileChannel_}) {
         FlushRepeats(*channel);
@@ -111,20 +70,20 @@ void PosixLog::Flush() {
     }
 }
 
-bool PosixLog::Enabled(LogLevel level) const {
+bool FileLog::Enabled(LogLevel level) const {
     const std::lock_guard lock(mutex_);
-    return level >= error_.least || (file_.valid() && level >= fileChannel_.least);
+    return level >= error_.least || (file_.is_open() && level >= fileChannel_.least);
 }
 
-void PosixLog::Write(LogLevel level, std::string_view operation, std::string_view text) {
+void FileLog::Write(LogLevel level, std::string_view operation, std::string_view text) {
     const WallTime now = options_.now();
     const std::lock_guard lock(mutex_);
     Put(error_, level, operation, text, now);
-    if (file_.valid()) Put(fileChannel_, level, operation, text, now);
+    if (file_.is_open()) Put(fileChannel_, level, operation, text, now);
 }
 
-void PosixLog::Put(Channel& channel, LogLevel level, std::string_view operation,
-                   std::string_view text, const WallTime& time) {
+void FileLog::Put(Channel& channel, LogLevel level, std::string_view operation,
+                  std::string_view text, const WallTime& time) {
     if (level < channel.least) return;
     if (channel.hasLast && level == channel.lastLevel && operation == channel.lastOperation &&
         text == channel.lastText) {
@@ -140,7 +99,7 @@ void PosixLog::Put(Channel& channel, LogLevel level, std::string_view operation,
     channel.lastText = text;
 }
 
-void PosixLog::FlushRepeats(Channel& channel) {
+void FileLog::FlushRepeats(Channel& channel) {
     if (channel.repeats == 0) return;
     const std::string count = "previous line repeated " + std::to_string(channel.repeats) +
                               (channel.repeats == 1 ? " time" : " times");
@@ -148,8 +107,8 @@ void PosixLog::FlushRepeats(Channel& channel) {
     channel.repeats = 0;
 }
 
-void PosixLog::WriteLine(Channel& channel, LogLevel level, std::string_view operation,
-                         std::string_view text, const WallTime& time) {
+void FileLog::WriteLine(Channel& channel, LogLevel level, std::string_view operation,
+                        std::string_view text, const WallTime& time) {
     std::string line;
     line.reserve(32 + operation.size() + text.size());
     if (channel.stamped) {
@@ -165,17 +124,18 @@ void PosixLog::WriteLine(Channel& channel, LogLevel level, std::string_view oper
     line += ": ";
     AppendEscaped(line, text);
     line += '\n';
-    const int error = WriteAll(channel.fd, line);
+    const std::string error = channel.file->Append(line);
     if (&channel != &fileChannel_) return;  // standard error has nowhere to report its own
     // A full disk or a log on a vanished medium loses lines: standard error says so once, and
     // again only after the file took lines in between.
-    if (error != 0 && !channel.failing) {
+    if (!error.empty() && !channel.failing) {
         const std::string notice = "vistaro: error: log: cannot write to the log file " +
-                                   filePath_ + ": " + std::strerror(error) +
+                                   filePath_ + ": " + error +
                                    "; its lines are lost until it can be written again\n";
-        WriteAll(error_.fd, notice);
+        // Standard error has nowhere to report its own failure.
+        static_cast<void>(error_.file->Append(notice));
     }
-    channel.failing = error != 0;
+    channel.failing = !error.empty();
 }
 
 }  // namespace vistaro

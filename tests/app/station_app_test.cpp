@@ -1,0 +1,205 @@
+// The station program as a whole on this system's own ports (MakeStationPlatform: POSIX here,
+// Win32 under Wine), run by a small front end of the test's own: one picture taken on the
+// simulated camera and delivered to a file, and a start without a capture device.
+//
+// The settings are kept in memory, so that a run never touches the user's own settings (on
+// Windows the real registry); every other port is the system's.
+#include "app/station_app.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "app/options.h"
+#include "support/temp_dir.h"
+#include "testing/fake_toolkit.h"
+#include "testing/memory_registry.h"
+#include "testing/virtual_clock.h"
+
+namespace vistaro::app {
+namespace {
+
+using test::TempDir;
+using test::U8Path;
+using ::testing::HasSubstr;
+
+// The system's set with the settings in memory.
+class PlatformWithSettingsInMemory final : public StationPlatform {
+public:
+    explicit PlatformWithSettingsInMemory(MemoryRegistry*& settings)
+        : system_(MakeStationPlatform()), settings_(settings) {}
+
+    std::string_view name() const override { return system_->name(); }
+    FileLog& log() override { return system_->log(); }
+    StationClock& clock() override { return system_->clock(); }
+    std::unique_ptr<Registry> OpenSettings(const std::string&, std::string& where) override {
+        where = "memory";
+        auto registry = std::make_unique<MemoryRegistry>();
+        settings_ = registry.get();
+        return registry;
+    }
+    std::unique_ptr<DeviceIo> OpenDriver() override { return system_->OpenDriver(); }
+    // No other station is closed and no host reaches this one: the test must not close a
+    // station that runs on the machine.
+    TakeOverResult TakeOver(const std::function<void()>&) override { return {}; }
+    std::string PicturesFolder() override { return system_->PicturesFolder(); }
+    std::unique_ptr<CloseRequests> HearCloseRequests() override {
+        return system_->HearCloseRequests();
+    }
+
+private:
+    std::unique_ptr<StationPlatform> system_;
+    MemoryRegistry*& settings_;
+};
+
+// A front end without a window: the scripted desktop for the toolkit, whose timers run on
+// virtual time beside the real clock of the platform, and an event loop of posted calls and
+// repeated ones on real time, until the main window ends.
+class LoopFrontEnd final : public FrontEnd {
+public:
+    Toolkit& toolkit() override { return toolkit_; }
+    FakeToolkit& desktop() { return toolkit_; }
+
+    void Present(Dialog& main, const CDisplayWindow&, std::string_view,
+                 std::function<void()>) override {
+        main_ = &main;
+    }
+    void WhenReady(Waitable, std::function<void()>) override {}
+    void RouteWindowMessages(
+        std::function<std::optional<std::int64_t>(const WindowMessage&)>) override {}
+    void Post(std::function<void()> task) override { posted_.push_back(std::move(task)); }
+    void Every(Millis period, std::function<bool()> tick) override {
+        repeated_.push_back({period, Now() + period, std::move(tick)});
+    }
+    void AfterFirstLivePaint(std::function<void()>) override {}
+    void BeforeExitProcess(std::function<void()>) override {}
+    void Withdraw() override {
+        posted_.clear();
+        repeated_.clear();
+    }
+
+    int RunEventLoop() override {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (main_ == nullptr || !toolkit_.EndedWith(*main_)) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                ADD_FAILURE() << "the station did not end within 60 s";
+                return -1;
+            }
+            std::vector<std::function<void()>> posted;
+            posted.swap(posted_);
+            for (auto& task : posted) task();
+            for (std::size_t i = 0; i < repeated_.size(); ++i) {
+                if (Now() < repeated_[i].due) continue;
+                const bool again = repeated_[i].tick();
+                if (i >= repeated_.size()) break;  // withdrawn meanwhile
+                repeated_[i].due = Now() + repeated_[i].period;
+                if (!again) repeated_.erase(repeated_.begin() + static_cast<std::ptrdiff_t>(i--));
+            }
+            toolkit_.RunFor(Millis(25));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return 0;
+    }
+
+private:
+    struct Repeated {
+        Millis period;
+        Millis due;
+        std::function<bool()> tick;
+    };
+    static Millis Now() {
+        return std::chrono::duration_cast<Millis>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
+
+    VirtualClock virtualTime_;
+    FakeToolkit toolkit_{virtualTime_};
+    Dialog* main_ = nullptr;
+    std::vector<std::function<void()>> posted_;
+    std::vector<Repeated> repeated_;
+};
+
+Options Parsed(std::vector<std::string> args) {
+    const ParseResult parsed = ParseOptions(args, [](std::string_view) { return std::string(); });
+    EXPECT_TRUE(parsed.options) << parsed.problem;
+    return parsed.options.value_or(Options{});
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(U8Path(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(StationProgram, TakesOnePictureOnTheSimulatedCameraIntoAFolderNamedInAnyScript) {
+    TempDir dir;
+    const std::string folder = dir.path() + "/Фото Анна 写真";
+    std::filesystem::create_directories(U8Path(folder));
+    const std::string picture = folder + "/Анна.jpg";
+    const std::string log = folder + "/station.log";
+    const Options options =
+        Parsed({"--device", "sim", "--capture-to", picture, "--log", log, "--sim-mount", "upright",
+                "--sim-log", folder + "/requests.log"});
+
+    MemoryRegistry* settings = nullptr;
+    auto prepared =
+        Station::Prepare(options, std::make_unique<PlatformWithSettingsInMemory>(settings));
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Station>>(prepared));
+    LoopFrontEnd frontEnd;
+    const int status = std::get<std::unique_ptr<Station>>(prepared)->Run(frontEnd);
+
+    EXPECT_EQ(status, Code(ExitStatus::Done));
+    const std::vector<std::uint8_t> jpeg = ReadBytes(picture);
+    ASSERT_GE(jpeg.size(), 1000u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+    // The close routine saved the settings, with the operator's own capture type kept.
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->Dword("Software\\Vistaro", "Capture Type"),
+              std::optional<std::uint32_t>(0));
+    // Both logs went through the file port into the same folder.
+    const std::vector<std::uint8_t> logged = ReadBytes(log);
+    EXPECT_THAT(std::string(logged.begin(), logged.end()), HasSubstr("info one picture: 0 done: "));
+    EXPECT_FALSE(ReadBytes(folder + "/requests.log").empty());
+}
+
+TEST(StationProgram, FilesThatCannotBeOpenedAreBadOptions) {
+    TempDir dir;
+    const std::string missing = dir.path() + "/missing/x";
+    for (const char* option : {"--log", "--sim-log", "--sim-scene"}) {
+        SCOPED_TRACE(option);
+        MemoryRegistry* settings = nullptr;
+        auto prepared = Station::Prepare(Parsed({"--device", "sim", option, missing}),
+                                         std::make_unique<PlatformWithSettingsInMemory>(settings));
+        ASSERT_TRUE(std::holds_alternative<ExitStatus>(prepared));
+        EXPECT_EQ(std::get<ExitStatus>(prepared), ExitStatus::Usage);
+    }
+}
+
+// On Linux no driver exists, on Windows (under Wine) the driver finds no device: either way the
+// start-up says so as for an unplugged camera, and the station ends with its status.
+TEST(StationProgram, WithoutACaptureDeviceTheStartUpSaysSoAndEnds) {
+    Options options;
+    options.device = std::string(kDriverDevice);
+    MemoryRegistry* settings = nullptr;
+    auto prepared =
+        Station::Prepare(options, std::make_unique<PlatformWithSettingsInMemory>(settings));
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Station>>(prepared));
+    LoopFrontEnd frontEnd;
+    try {
+        std::get<std::unique_ptr<Station>>(prepared)->Run(frontEnd);
+        ADD_FAILURE() << "the station ran without a device";
+    } catch (const ProcessExit& exit) {
+        EXPECT_EQ(exit.code, Code(ExitStatus::NoDevice));
+    }
+    ASSERT_EQ(frontEnd.desktop().MessageBoxes().size(), 1u);
+    EXPECT_EQ(frontEnd.desktop().MessageBoxes()[0].text, "Failure to start device");
+}
+
+}  // namespace
+}  // namespace vistaro::app
