@@ -30,7 +30,9 @@ bool IsStationKey(std::string_view path) {
     return false;
 }
 
-ImportPlan Compare(const Hive& before, const Hive& after) {
+}  // namespace
+
+ImportPlan DiffHives(const Hive& before, const Hive& after) {
     ImportPlan plan;
     for (const HiveKey& key : after.Keys()) {
         const HiveKey* old = before.FindKey(key.Path());
@@ -56,6 +58,10 @@ ImportPlan Compare(const Hive& before, const Hive& after) {
     }
     return plan;
 }
+
+std::span<const std::string_view> StationKeys() { return kStationKeys; }
+
+namespace {
 
 // Why the plan cannot be applied; empty when it can.
 std::string Refusal(const ImportPlan& plan) {
@@ -129,7 +135,7 @@ ImportResult PlanImport(std::span<const std::uint8_t> bytes, const Hive& current
         result.problem = error.ToString();
         return result;
     }
-    result.plan = Compare(current, merged);
+    result.plan = DiffHives(current, merged);
     if (std::string refusal = Refusal(result.plan); !refusal.empty()) {
         result.outcome = ImportOutcome::Refused;
         result.problem = std::move(refusal);
