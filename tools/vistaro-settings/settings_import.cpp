@@ -1,7 +1,5 @@
 #include "settings_import.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <iterator>
 
@@ -105,7 +103,7 @@ std::optional<std::size_t> HashClearPasswords(ImportPlan& plan, const PasswordHa
         std::string text(value.data.begin(), end);
         if (IsNoPassword(text) || IsPasswordHash(text)) continue;
         std::optional<std::string> stored = hash(text);
-        ::explicit_bzero(text.data(), text.size());
+        WipeSecret(text);
         if (!stored) return std::nullopt;
         value.data.assign(stored->begin(), stored->end());
         value.data.push_back(0);
