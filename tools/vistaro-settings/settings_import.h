@@ -99,16 +99,16 @@ RegStatus ApplyImport(const ImportPlan& plan, EditableRegistry& registry) {
         if (status == RegStatus::Ok) open.emplace(folded, key);
         return status;
     };
+    // The deletions answer Ok for what is absent: as good as deleted.
     RegStatus status = RegStatus::Ok;
-    for (const std::string& key : plan.deletedKeys) {
-        // Absent is as good as deleted: Ok.
-        if (status = registry.DeleteKey(*PortPath(key)); status != RegStatus::Ok) break;
+    for (std::size_t i = 0; status == RegStatus::Ok && i < plan.deletedKeys.size(); ++i) {
+        status = registry.DeleteKey(*PortPath(plan.deletedKeys[i]));
     }
     for (std::size_t i = 0; status == RegStatus::Ok && i < plan.deletedValues.size(); ++i) {
         const auto& [path, name] = plan.deletedValues[i];
         RegKey key = kNoRegKey;
         if (status = keyOf(path, key); status == RegStatus::Ok) {
-            status = registry.DeleteValue(key, name);  // the same
+            status = registry.DeleteValue(key, name);
         }
     }
     for (std::size_t i = 0; status == RegStatus::Ok && i < plan.newKeys.size(); ++i) {
