@@ -5,9 +5,11 @@
 // operations it performs: create-or-open a key, query a value into the caller's buffer, set a
 // value, close the key. Text on our side is UTF-8. Key paths and value names match with ASCII
 // case folding ("CropWidth" and "cropwidth" are one value) and keep the spelling they were
-// first written with. The empty value name is the key's default value.
+// first written with; whether other letters fold ("Ä" and "ä") is the store's own (the Windows
+// registry folds them, the others do not). The empty value name is the key's default value.
 //
-// Implementations: MemoryRegistry (tests) and HiveFileRegistry (a text hive file on POSIX).
+// Implementations: MemoryRegistry (tests), HiveFileRegistry (a text hive file on POSIX) and
+// WinRegistry (the Windows registry).
 // No call throws; every result is a RegStatus.
 #pragma once
 

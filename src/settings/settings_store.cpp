@@ -371,11 +371,18 @@ std::int32_t Corrected(std::int32_t value, const SettingCheck& check, std::int32
     return value;
 }
 
-// The folder the text defaults live in, always ending with a separator ("/", or Windows' "\").
+// The folder the text defaults live in, always ending with a folder separator: "/", or on
+// Windows also a backslash, so that the defaults there are C:\Vistaro.JPG and C:\ as they
+// stand.
 std::string DefaultFolder(std::string_view picturesFolder) {
     if (picturesFolder.empty()) return "./";
     std::string folder(picturesFolder);
-    if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+#ifdef _WIN32
+    const bool separated = folder.back() == '/' || folder.back() == '\\';
+#else
+    const bool separated = folder.back() == '/';
+#endif
+    if (!separated) folder += '/';
     return folder;
 }
 

@@ -1,19 +1,28 @@
 // The Registry port's behaviour, checked against every implementation: the in-memory one the
-// station's tests use, the hive file the station runs on and the hive in memory that the
+// station's tests use, the registry the station runs on (the hive file on POSIX, the real
+// registry on Windows, each test in a scratch key of its own) and the hive in memory that the
 // settings tool loads from. Whatever the settings code relies on must hold for all of them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/posix/hive_file_registry.h"
 #include "platform/registry.h"
 #include "settings/hive_registry.h"
-#include "support/temp_dir.h"
 #include "testing/memory_registry.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/win_registry.h"
+#include "support/scratch_registry_key.h"
+#else
+#include "platform/posix/hive_file_registry.h"
+#include "support/temp_dir.h"
+#endif
 
 namespace vistaro {
 
@@ -46,6 +55,21 @@ private:
     MemoryRegistry registry_;
 };
 
+#ifdef _WIN32
+class WindowsStore final : public Store {
+public:
+    WindowsStore() { Reopen(); }
+    Registry& registry() override { return *registry_; }
+    void Reopen() override {
+        registry_.reset();
+        registry_ = std::make_unique<WinRegistry>(HKEY_CURRENT_USER, scratch_.path());
+    }
+
+private:
+    test::ScratchRegistryKey scratch_;
+    std::unique_ptr<WinRegistry> registry_;
+};
+#else
 class HiveFileStore final : public Store {
 public:
     HiveFileStore() { Reopen(); }
@@ -67,6 +91,7 @@ private:
     std::vector<std::string> messages_;
     std::unique_ptr<HiveFileRegistry> registry_;
 };
+#endif
 
 // The settings tool's in-memory view of a hive: a new session starts from what the last one
 // left, as a session on the file would.
@@ -85,6 +110,8 @@ private:
 struct Implementation {
     const char* name;
     std::function<std::unique_ptr<Store>()> make;
+    // The port folds ASCII letters only; the real registry folds every letter it knows.
+    bool foldsEveryLetter = false;
 };
 void PrintTo(const Implementation& implementation, std::ostream* out) {
     *out << implementation.name;
@@ -206,7 +233,7 @@ TEST_P(RegistryPortTest, NamesAndPathsIgnoreAsciiCase) {
     const RegKey key = Open(kVistaro);
     ASSERT_EQ(registry().SetDword(key, "CropWidth", 480), RegStatus::Ok);
     ASSERT_EQ(registry().SetDword(key, "CROPWIDTH", 624), RegStatus::Ok);  // the same value
-    // Only ASCII letters fold: these are two values.
+    // Beyond ASCII it depends on the store: "Ä" and "ä" are two values or one.
     ASSERT_EQ(registry().SetDword(key, "\xc3\x84", 1), RegStatus::Ok);
     ASSERT_EQ(registry().SetDword(key, "\xc3\xa4", 2), RegStatus::Ok);
     Close(key);
@@ -214,7 +241,8 @@ TEST_P(RegistryPortTest, NamesAndPathsIgnoreAsciiCase) {
 
     const RegKey same = Open("SOFTWARE\\vistaro");
     EXPECT_EQ(Read(same, "cropwidth").second, (Bytes{0x70, 0x02, 0, 0}));
-    EXPECT_EQ(Read(same, "\xc3\x84").second, (Bytes{1, 0, 0, 0}));
+    const std::uint8_t upper = GetParam().foldsEveryLetter ? 2 : 1;
+    EXPECT_EQ(Read(same, "\xc3\x84").second, (Bytes{upper, 0, 0, 0}));
     EXPECT_EQ(Read(same, "\xc3\xa4").second, (Bytes{2, 0, 0, 0}));
     Close(same);
 }
@@ -313,10 +341,14 @@ TEST_P(RegistryPortTest, ScopedKeyClosesAndSavesAtTheEndOfItsScope) {
 
 INSTANTIATE_TEST_SUITE_P(
     Implementations, RegistryPortTest,
-    testing::Values(Implementation{"Memory", [] { return std::make_unique<MemoryStore>(); }},
-                    Implementation{"HiveFile", [] { return std::make_unique<HiveFileStore>(); }},
-                    Implementation{"HiveMemory",
-                                   [] { return std::make_unique<HiveMemoryStore>(); }}),
+    testing::Values(
+        Implementation{"Memory", [] { return std::make_unique<MemoryStore>(); }},
+#ifdef _WIN32
+        Implementation{"Windows", [] { return std::make_unique<WindowsStore>(); }, true},
+#else
+        Implementation{"HiveFile", [] { return std::make_unique<HiveFileStore>(); }},
+#endif
+        Implementation{"HiveMemory", [] { return std::make_unique<HiveMemoryStore>(); }}),
     [](const testing::TestParamInfo<Implementation>& param) { return param.param.name; });
 
 // --- the in-memory registry's test side ---

@@ -445,10 +445,15 @@ TEST(SettingsLoad, ThePicturesFolderTakesASlashAndTheCurrentFolderStandsInForNon
         const char* jpg;
         const char* path;
     };
-    for (const Case& c : {Case{"/srv/photos", "/srv/photos/Vistaro.JPG", "/srv/photos/"},
-                          Case{"", "./Vistaro.JPG", "./"},
-                          // Windows: the field's own defaults, as they stand.
-                          Case{"C:\\", "C:\\Vistaro.JPG", "C:\\"}}) {
+    const Case cases[] = {
+        {"/srv/photos", "/srv/photos/Vistaro.JPG", "/srv/photos/"},
+        {"", "./Vistaro.JPG", "./"},
+#ifdef _WIN32
+        // The field's own defaults, as they stand.
+        {"C:\\", "C:\\Vistaro.JPG", "C:\\"},
+#endif
+    };
+    for (const Case& c : cases) {
         MemoryRegistry registry;
         SettingsRecord record;
         LoadSettingsRecord(registry, 0, c.folder, record);

@@ -58,7 +58,7 @@ SettingsArgs Usage(std::string problem) {
 }  // namespace
 
 SettingsArgs ParseSettingsArguments(const std::vector<std::string>& argv,
-                                    std::string_view defaultHive) {
+                                    std::string_view defaultHive, SettingsStore store) {
     std::string problem;
     const std::optional<Arguments> parsed = Split(argv, problem);
     if (!parsed) return Usage(problem);
@@ -73,6 +73,11 @@ SettingsArgs ParseSettingsArguments(const std::vector<std::string>& argv,
     if (args.camera && !passwordCommand) return Usage("--camera belongs to 'password'");
     if (args.fromStdin && !(passwordCommand && w.size() > 1 && w[1] == "set")) {
         return Usage("--stdin belongs to 'password set'");
+    }
+    if (args.registry && store == SettingsStore::SystemRegistry) {
+        return Usage(
+            "--registry has no meaning here: the settings are the registry's own keys under "
+            "HKEY_CURRENT_USER\\Software");
     }
     if (args.registry && args.registry->empty()) return Usage("--registry needs a file");
 

@@ -40,9 +40,15 @@ struct SettingsArgs {
     std::optional<SettingsInvocation> invocation;  // set when Ok
 };
 
+// Where the settings are kept: a hive file (POSIX), which --registry may name, or the system's
+// registry (Windows), where --registry is refused.
+enum class SettingsStore : std::uint8_t { HiveFile, SystemRegistry };
+
 // `args` without the program's name. Options may stand anywhere; "--name=value" and
-// "--name value" both work. `defaultHive` is empty when there is no home folder.
+// "--name value" both work. `defaultHive` is empty when there is no home folder; for the
+// system's registry it names the station's key.
 SettingsArgs ParseSettingsArguments(const std::vector<std::string>& args,
-                                    std::string_view defaultHive);
+                                    std::string_view defaultHive,
+                                    SettingsStore store = SettingsStore::HiveFile);
 
 }  // namespace vistaro::tool

@@ -1,7 +1,5 @@
 #include "settings_import.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <iterator>
 
@@ -30,7 +28,9 @@ bool IsStationKey(std::string_view path) {
     return false;
 }
 
-ImportPlan Compare(const Hive& before, const Hive& after) {
+}  // namespace
+
+ImportPlan DiffHives(const Hive& before, const Hive& after) {
     ImportPlan plan;
     for (const HiveKey& key : after.Keys()) {
         const HiveKey* old = before.FindKey(key.Path());
@@ -56,6 +56,10 @@ ImportPlan Compare(const Hive& before, const Hive& after) {
     }
     return plan;
 }
+
+std::span<const std::string_view> StationKeys() { return kStationKeys; }
+
+namespace {
 
 // Why the plan cannot be applied; empty when it can.
 std::string Refusal(const ImportPlan& plan) {
@@ -99,7 +103,7 @@ std::optional<std::size_t> HashClearPasswords(ImportPlan& plan, const PasswordHa
         std::string text(value.data.begin(), end);
         if (IsNoPassword(text) || IsPasswordHash(text)) continue;
         std::optional<std::string> stored = hash(text);
-        ::explicit_bzero(text.data(), text.size());
+        WipeSecret(text);
         if (!stored) return std::nullopt;
         value.data.assign(stored->begin(), stored->end());
         value.data.push_back(0);
@@ -129,7 +133,7 @@ ImportResult PlanImport(std::span<const std::uint8_t> bytes, const Hive& current
         result.problem = error.ToString();
         return result;
     }
-    result.plan = Compare(current, merged);
+    result.plan = DiffHives(current, merged);
     if (std::string refusal = Refusal(result.plan); !refusal.empty()) {
         result.outcome = ImportOutcome::Refused;
         result.problem = std::move(refusal);

@@ -3,7 +3,9 @@
 // when the merge fails or changes anything outside the station's keys, or a value that cannot
 // be stored; otherwise the differences are applied to the registry, deletions first, and
 // flushed once. The same function runs on the hive file (HiveFileRegistry) and in memory
-// (HiveRegistry).
+// (HiveRegistry). The Windows registry takes every change at once instead of at a flush: there
+// the station's keys are read into a snapshot first, and a failure part way through puts them
+// back as the snapshot has them (ImportRestoringOnFailure).
 #pragma once
 
 #include <cstddef>
@@ -53,6 +55,8 @@ struct ImportResult {
     ImportOutcome outcome = ImportOutcome::Unreadable;
     std::string problem;
     RegStatus saved = RegStatus::Ok;
+    // NotSaved on a registry that takes changes at once: how putting the keys back went.
+    std::optional<RegStatus> restored;
     ImportPlan plan;         // what was (or would have been) changed
     std::size_t hashed = 0;  // clear passwords stored as their hash
 };
@@ -61,41 +65,78 @@ struct ImportResult {
 ImportResult PlanImport(std::span<const std::uint8_t> bytes, const Hive& current,
                         const PasswordHasher& hash);
 
+// What turns the hive `before` into `after`.
+ImportPlan DiffHives(const Hive& before, const Hive& after);
+
+// The full hive paths of the keys an import may touch, everything below them included.
+std::span<const std::string_view> StationKeys();
+
 // The part of a hive path below HKEY_CURRENT_USER, as the registry port names keys; nothing
 // for other roots.
 std::optional<std::string_view> PortPath(std::string_view full);
 
-// Applies a plan to a registry that also deletes (HiveFileRegistry, HiveRegistry). Every change
-// goes into the registry's pending changes first and is written out by the one flush at the
-// end. Deletions come first, so that a key the file removes and writes again comes back as
-// written.
+// Applies a plan to a registry that also deletes (HiveFileRegistry, HiveRegistry, WinRegistry).
+// On the hive file every change goes into the registry's pending changes first and is written
+// out by the one flush at the end. Deletions come first, so that a key the file removes and
+// writes again comes back as written. The first change that fails ends the work (a registry
+// that takes changes at once has then made the changes before it) and is the answer.
 template <class EditableRegistry>
 RegStatus ApplyImport(const ImportPlan& plan, EditableRegistry& registry) {
     std::map<std::string, RegKey> open;
-    const auto keyOf = [&](const std::string& full) {
-        const std::string folded = FoldName(full);
-        if (const auto it = open.find(folded); it != open.end()) return it->second;
-        RegKey key = kNoRegKey;
-        static_cast<void>(registry.CreateKey(*PortPath(full), key));  // a bad key fails the set
-        open.emplace(folded, key);
-        return key;
+    const auto closeAll = [&] {
+        for (const auto& [folded, key] : open) {
+            // The flush, or the failure that came first, says how the save went.
+            static_cast<void>(registry.CloseKey(key));
+        }
     };
-    for (const std::string& key : plan.deletedKeys) {
-        static_cast<void>(registry.DeleteKey(*PortPath(key)));  // absent is as good as deleted
+    const auto keyOf = [&](const std::string& full, RegKey& key) {
+        const std::string folded = FoldName(full);
+        if (const auto it = open.find(folded); it != open.end()) {
+            key = it->second;
+            return RegStatus::Ok;
+        }
+        const RegStatus status = registry.CreateKey(*PortPath(full), key);
+        if (status == RegStatus::Ok) open.emplace(folded, key);
+        return status;
+    };
+    // The deletions answer Ok for what is absent: as good as deleted.
+    RegStatus status = RegStatus::Ok;
+    for (std::size_t i = 0; status == RegStatus::Ok && i < plan.deletedKeys.size(); ++i) {
+        status = registry.DeleteKey(*PortPath(plan.deletedKeys[i]));
     }
-    for (const auto& [key, name] : plan.deletedValues) {
-        static_cast<void>(registry.DeleteValue(keyOf(key), name));  // the same
+    for (std::size_t i = 0; status == RegStatus::Ok && i < plan.deletedValues.size(); ++i) {
+        const auto& [path, name] = plan.deletedValues[i];
+        RegKey key = kNoRegKey;
+        if (status = keyOf(path, key); status == RegStatus::Ok) {
+            status = registry.DeleteValue(key, name);
+        }
     }
-    for (const std::string& key : plan.newKeys) keyOf(key);
-    for (const auto& [key, value] : plan.setValues) {
-        // Every value was checked storable when planned; the flush reports a store's failure.
-        static_cast<void>(registry.SetValue(keyOf(key), value.name, value.type, value.data));
+    for (std::size_t i = 0; status == RegStatus::Ok && i < plan.newKeys.size(); ++i) {
+        RegKey key = kNoRegKey;
+        status = keyOf(plan.newKeys[i], key);
     }
-    const RegStatus saved = registry.Flush();
-    for (const auto& [folded, key] : open) {
-        static_cast<void>(registry.CloseKey(key));  // the flush above said how the save went
+    for (std::size_t i = 0; status == RegStatus::Ok && i < plan.setValues.size(); ++i) {
+        const auto& [path, value] = plan.setValues[i];
+        RegKey key = kNoRegKey;
+        if (status = keyOf(path, key); status == RegStatus::Ok) {
+            status = registry.SetValue(key, value.name, value.type, value.data);
+        }
     }
-    return saved;
+    if (status == RegStatus::Ok) status = registry.Flush();
+    closeAll();
+    return status;
+}
+
+// Reads the station's keys (StationKeys) from a registry that walks its trees (WinRegistry).
+template <class WalkingRegistry>
+RegStatus ReadStationKeys(WalkingRegistry& registry, Hive& hive) {
+    for (const std::string_view key : StationKeys()) {
+        if (const RegStatus status = registry.ReadTree(*PortPath(key), hive);
+            status != RegStatus::Ok) {
+            return status;
+        }
+    }
+    return RegStatus::Ok;
 }
 
 // A registry export (`bytes`) imported into `registry`, whose contents are `registry.view()`:
@@ -107,6 +148,38 @@ ImportResult ImportRegistryExport(std::span<const std::uint8_t> bytes, EditableR
     if (result.outcome != ImportOutcome::Imported) return result;
     result.saved = ApplyImport(result.plan, registry);
     if (result.saved != RegStatus::Ok) result.outcome = ImportOutcome::NotSaved;
+    return result;
+}
+
+// Reads the station's keys as they are now into an empty hive (ReadStationKeys for the
+// Windows registry).
+using StationKeysReader = std::function<RegStatus(Hive& hive)>;
+
+// A registry export imported into a registry that takes each change at once: the station's
+// keys are read first (the snapshot), the file is checked and planned against that copy in
+// memory, and the plan applied. When a change fails part way, the keys are read again and the
+// differences to the snapshot applied, so they are as they were; `restored` says how that went.
+// A snapshot that cannot be read is NotSaved with nothing changed.
+template <class EditableRegistry>
+ImportResult ImportRestoringOnFailure(std::span<const std::uint8_t> bytes,
+                                      EditableRegistry& registry, const StationKeysReader& read,
+                                      const PasswordHasher& hash) {
+    Hive snapshot;
+    if (const RegStatus status = read(snapshot); status != RegStatus::Ok) {
+        ImportResult unread;
+        unread.outcome = ImportOutcome::NotSaved;
+        unread.saved = status;
+        return unread;
+    }
+    ImportResult result = PlanImport(bytes, snapshot, hash);
+    if (result.outcome != ImportOutcome::Imported) return result;
+    result.saved = ApplyImport(result.plan, registry);
+    if (result.saved == RegStatus::Ok) return result;
+    result.outcome = ImportOutcome::NotSaved;
+    Hive now;
+    RegStatus restored = read(now);
+    if (restored == RegStatus::Ok) restored = ApplyImport(DiffHives(now, snapshot), registry);
+    result.restored = restored;
     return result;
 }
 

@@ -1,0 +1,55 @@
+// The station's ports on Windows: the registry under HKEY_CURRENT_USER, the capture device's
+// driver, console control events as requests to close, the performance-counter clock, and the
+// field's own "C:\" for the default picture file and folder.
+//
+// Host window messages and single copy (the top-level window captioned "Vistaro") come with
+// the station's own window: until then no host reaches a Windows station, and TakeOver finds
+// no other copy to close.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/station_platform.h"
+#include "platform/win32/console_requests.h"
+#include "platform/win32/driver_device.h"
+#include "platform/win32/performance_clock.h"
+#include "platform/win32/win_registry.h"
+
+namespace vistaro {
+namespace {
+
+class Win32Platform final : public StationPlatform {
+public:
+    std::string_view name() const override { return "Windows"; }
+    FileLog& log() override { return log_; }
+    StationClock& clock() override { return clock_; }
+
+    // The options refuse a hive file on Windows: `file` is always empty here.
+    std::unique_ptr<Registry> OpenSettings(const std::string&, std::string& where) override {
+        where = "HKEY_CURRENT_USER";
+        return std::make_unique<WinRegistry>(HKEY_CURRENT_USER);
+    }
+
+    std::unique_ptr<DeviceIo> OpenDriver() override { return MakeDriverDevice(); }
+
+    TakeOverResult TakeOver(const std::function<void()>&) override { return {}; }
+
+    std::string PicturesFolder() override { return "C:\\"; }
+
+    std::unique_ptr<CloseRequests> HearCloseRequests() override {
+        auto requests = std::make_unique<ConsoleCloseRequests>();
+        if (!requests->valid()) return nullptr;
+        return requests;
+    }
+
+private:
+    FileLog log_;
+    PerformanceClock clock_;
+};
+
+}  // namespace
+
+std::unique_ptr<StationPlatform> MakeStationPlatform() { return std::make_unique<Win32Platform>(); }
+
+}  // namespace vistaro
