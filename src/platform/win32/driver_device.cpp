@@ -4,7 +4,6 @@
 #include <cwchar>
 #include <exception>
 #include <limits>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -64,8 +63,8 @@ public:
     bool Find(std::string& path) override {
         try {
             return Discover(path);
-        } catch (const std::bad_alloc&) {
-            return false;  // the port throws nothing; no memory for a path is no device
+        } catch (const std::exception&) {
+            return false;  // the port throws nothing: no memory for the path is no device
         }
     }
 
@@ -74,7 +73,7 @@ public:
             const std::wstring wide = Widen(path);
             return ToDevice(calls_.createFile(wide.c_str(), kOpenAccess, kOpenShare, nullptr,
                                               kOpenDisposition, kOpenFlags, nullptr));
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception&) {
             return kInvalidDevice;
         }
     }
