@@ -1,49 +1,49 @@
 // vistaro-frame run as a program: output files, refusals without output, usage errors.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "camera/jpeg_decoder.h"
 #include "camera/pixel_convert.h"
 #include "jpeg_test_frames.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace vistaro {
 namespace {
 
 namespace fs = std::filesystem;
 using jpegtest::Bytes;
+using test::ProgramRun;
+using test::U8Path;
+using test::U8Text;
 
 fs::path ToolPath() {
     const char* env = std::getenv("VISTARO_BINARY_DIR");
-    return fs::path(env != nullptr ? env : VISTARO_BINARY_DIR) / "tools" / "vistaro-frame";
+#ifdef _WIN32
+    const char* name = "vistaro-frame.exe";
+#else
+    const char* name = "vistaro-frame";
+#endif
+    return fs::path(env != nullptr ? env : VISTARO_BINARY_DIR) / "tools" / name;
 }
-
-struct ToolRun {
-    int status = -1;
-    std::string err;
-    std::string out;
-};
 
 class FrameToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(ToolPath())) GTEST_SKIP() << "vistaro-frame not built at " << ToolPath();
-        dir_ = fs::temp_directory_path() / ("vistaro-frame-test-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
+        ASSERT_FALSE(temp_.path().empty());
+        dir_ = U8Path(temp_.path());
     }
 
+    // `name` in UTF-8, relative to the test's folder.
     fs::path Write(const std::string& name, const Bytes& data) const {
-        const fs::path p = dir_ / name;
+        const fs::path p = dir_ / U8Path(name);
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()),
                    static_cast<std::streamsize>(data.size()));
@@ -53,19 +53,9 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    ToolRun Tool(const std::string& args) const {
-        const fs::path err = dir_ / "stderr.txt", out = dir_ / "stdout.txt";
-        const std::string cmd = "'" + ToolPath().string() + "' " + args + " >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
-        ToolRun r;
-        const int raw = std::system(cmd.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        const Bytes e = Read(err), o = Read(out);
-        r.err.assign(e.begin(), e.end());
-        r.out.assign(o.begin(), o.end());
-        fs::remove(err);
-        fs::remove(out);
-        return r;
+    // The tool run with `args` (UTF-8, each one word as it stands: no shell in between).
+    static ProgramRun Tool(const std::vector<std::string>& args) {
+        return test::RunProgram(ToolPath(), args);
     }
     // Files in the folder other than `keep`: a refused or failed write leaves none behind.
     std::size_t FilesOtherThan(const fs::path& keep) const {
@@ -74,6 +64,7 @@ protected:
         return n;
     }
 
+    test::TempDir temp_{"vistaro-frame-test"};
     fs::path dir_;
 };
 
@@ -97,7 +88,7 @@ TEST_F(FrameToolTest, DecodesToPackedAndImages) {
     const fs::path in = Write("in.jpg", frame);
     const Bytes packed = DecoderOutput(frame);
 
-    ASSERT_EQ(Tool("decode '" + in.string() + "' '" + (dir_ / "o.yuyv").string() + "'").status, 0);
+    ASSERT_EQ(Tool({"decode", U8Text(in), U8Text(dir_ / "o.yuyv")}).status, 0);
     const Bytes yuyv = Read(dir_ / "o.yuyv");
     ASSERT_EQ(yuyv.size(), std::size_t{kW} * kH * 2);
     EXPECT_EQ(yuyv, packed);
@@ -107,7 +98,7 @@ TEST_F(FrameToolTest, DecodesToPackedAndImages) {
     Bytes bgr(FrameOutputBytes(CAM_FORMAT_BGR24, kW, kH));
     ConvertPacked422(packed.data(), bgr.data(), kW, kH, CAM_FORMAT_BGR24);
 
-    ASSERT_EQ(Tool("decode '" + in.string() + "' '" + (dir_ / "o.ppm").string() + "'").status, 0);
+    ASSERT_EQ(Tool({"decode", U8Text(in), U8Text(dir_ / "o.ppm")}).status, 0);
     const Bytes ppm = Read(dir_ / "o.ppm");
     const std::string header = "P6\n40 16\n255\n";
     ASSERT_EQ(ppm.size(), header.size() + std::size_t{kW} * kH * 3);
@@ -118,7 +109,7 @@ TEST_F(FrameToolTest, DecodesToPackedAndImages) {
     EXPECT_EQ((std::array{ppm[header.size()], ppm[header.size() + 1], ppm[header.size() + 2]}),
               (std::array{top[2], top[1], top[0]}));
 
-    ASSERT_EQ(Tool("decode '" + in.string() + "' '" + (dir_ / "o.bmp").string() + "'").status, 0);
+    ASSERT_EQ(Tool({"decode", U8Text(in), U8Text(dir_ / "o.bmp")}).status, 0);
     const Bytes bmp = Read(dir_ / "o.bmp");
     ASSERT_EQ(bmp.size(), 54u + std::size_t{kW} * kH * 3);  // 120-byte rows need no padding
     EXPECT_EQ(bmp[0], 'B');
@@ -137,9 +128,9 @@ class FrameToolRefusalTest : public FrameToolTest,
 TEST_P(FrameToolRefusalTest, NamesFileAndReasonAndWritesNothing) {
     const fs::path in = Write("in.jpg", GetParam().make());
     const fs::path out = Write("old.yuyv", {1, 2, 3});  // an older output stays as it was
-    const ToolRun r = Tool("decode '" + in.string() + "' '" + out.string() + "'");
+    const ProgramRun r = Tool({"decode", U8Text(in), U8Text(out)});
     EXPECT_EQ(r.status, 65);
-    EXPECT_NE(r.err.find("vistaro-frame: " + in.string() + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("vistaro-frame: " + U8Text(in) + ": "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
     EXPECT_EQ(Read(out), (Bytes{1, 2, 3}));
     EXPECT_EQ(FilesOtherThan(out), 1u) << "only the input; no temporary file left";
@@ -177,31 +168,61 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FrameToolTest, UsageAndHelp) {
     const fs::path in =
         Write("in.jpg", jpegtest::DeviceFrame(32, 16, jpegtest::Content::kFlat, 75));
-    EXPECT_EQ(Tool("").status, 64);
-    EXPECT_EQ(Tool("frobnicate").status, 64);
-    EXPECT_EQ(Tool("decode '" + in.string() + "'").status, 64);
-    EXPECT_EQ(Tool("decode '" + in.string() + "' '" + (dir_ / "o.png").string() + "'").status, 64);
-    EXPECT_EQ(Tool("bench '" + in.string() + "' zero").status, 64);
-    const ToolRun help = Tool("--help");
+    EXPECT_EQ(Tool({}).status, 64);
+    EXPECT_EQ(Tool({"frobnicate"}).status, 64);
+    EXPECT_EQ(Tool({"decode", U8Text(in)}).status, 64);
+    EXPECT_EQ(Tool({"decode", U8Text(in), U8Text(dir_ / "o.png")}).status, 64);
+    EXPECT_EQ(Tool({"bench", U8Text(in), "zero"}).status, 64);
+    const ProgramRun help = Tool({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: vistaro-frame decode"), std::string::npos);
-    EXPECT_EQ(Tool("decode '" + (dir_ / "missing.jpg").string() + "' '" +
-                   (dir_ / "o.yuyv").string() + "'")
-                  .status,
-              66);
+    EXPECT_EQ(Tool({"decode", U8Text(dir_ / "missing.jpg"), U8Text(dir_ / "o.yuyv")}).status, 66);
     EXPECT_FALSE(fs::exists(dir_ / "o.yuyv"));
+}
+
+// Folders and files named in other scripts: the tool takes them from its command line whole
+// (wide on Windows), reads and replaces them there, and names them in its messages as given.
+TEST_F(FrameToolTest, WorksInFoldersNamedInAnyScript) {
+    const std::string folder = "Фото Анна/写真/";
+    fs::create_directories(dir_ / U8Path(folder));
+    const Bytes frame = jpegtest::DeviceFrame(kW, kH, jpegtest::Content::kNatural, 75);
+    const fs::path in = Write(folder + "кадр.jpg", frame);
+    const fs::path out = Write(folder + "снимок.yuyv", {1, 2, 3});  // replaced whole
+    const ProgramRun decode = Tool({"decode", U8Text(in), U8Text(out)});
+    ASSERT_EQ(decode.status, 0) << decode.err;
+    EXPECT_EQ(Read(out), DecoderOutput(frame));
+
+    const ProgramRun info = Tool({"info", U8Text(in)});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.rfind(U8Text(in) + ": " + std::to_string(frame.size()) + " bytes", 0), 0u)
+        << info.out;
+
+    const fs::path cut = Write(folder + "обрезан.jpg", Bytes(frame.begin() + 2, frame.end()));
+    const ProgramRun refused =
+        Tool({"decode", U8Text(cut), U8Text(dir_ / U8Path(folder + "нет.bmp"))});
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_EQ(refused.err.rfind("vistaro-frame: " + U8Text(cut) + ": ", 0), 0u) << refused.err;
+    const ProgramRun missing = Tool({"info", U8Text(dir_ / U8Path(folder + "нет.jpg"))});
+    EXPECT_EQ(missing.status, 66);
+    EXPECT_EQ(
+        missing.err.rfind("vistaro-frame: " + U8Text(dir_ / U8Path(folder + "нет.jpg")) + ": ", 0),
+        0u)
+        << missing.err;
+    EXPECT_EQ(test::FilesIn(U8Text(dir_ / U8Path(folder))),
+              (std::vector<std::string>{"кадр.jpg", "обрезан.jpg", "снимок.yuyv"}))
+        << "nothing else written, no temporary file left";
 }
 
 TEST_F(FrameToolTest, InfoAndBench) {
     const fs::path in =
         Write("in.jpg", jpegtest::DeviceFrame(48, 16, jpegtest::Content::kNatural, 75));
-    const ToolRun info = Tool("info '" + in.string() + "'");
+    const ProgramRun info = Tool({"info", U8Text(in)});
     EXPECT_EQ(info.status, 0);
     for (const char* expected :
          {"FFDB", "FFC0", "FFDA", "frame: 48 x 16", "sampling H 2 V 1", "table 0 (used)",
           "Huffman tables: built-in", "3 per row x 2 rows"})
         EXPECT_NE(info.out.find(expected), std::string::npos) << expected << "\n" << info.out;
-    const ToolRun bench = Tool("bench '" + in.string() + "' 3");
+    const ProgramRun bench = Tool({"bench", U8Text(in), "3"});
     EXPECT_EQ(bench.status, 0);
     EXPECT_NE(bench.out.find("per frame"), std::string::npos);
 }

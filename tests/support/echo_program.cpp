@@ -20,10 +20,11 @@
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
-    // Bytes as they are: no line-end translation on the way in or out.
-    (void)_setmode(_fileno(stdin), _O_BINARY);  // [[nodiscard]]-free: the previous mode
-    (void)_setmode(_fileno(stdout), _O_BINARY);
-    (void)_setmode(_fileno(stderr), _O_BINARY);
+    // Bytes as they are: no line-end translation on the way in or out. (What _setmode
+    // returns, the previous mode, is of no use here.)
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
     const std::vector<std::string> arguments = vistaro::CommandLineArguments(argc, argv);
     for (const std::string& argument : arguments)

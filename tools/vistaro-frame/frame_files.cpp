@@ -1,22 +1,30 @@
 #include "frame_files.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <span>
+#include <system_error>
 
 #include "imaging/imaging.h"
+#include "platform/files.h"
 
 namespace vistaro::frametool {
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    // The name as UTF-8 text: wide at the system on Windows, so any script's folder opens.
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in) {
         error = std::string("cannot be read: ") + std::strerror(errno);
         return false;
@@ -28,6 +36,40 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data, std
     }
     return true;
 }
+
+#ifdef _WIN32
+
+bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& data,
+                         std::string& error) {
+    // A new file of a name no one holds, beside the target, written and flushed whole, then
+    // moved over the target in one step: readers see the old file or the complete new one.
+    const std::filesystem::path target = PathFromUtf8(path);
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path temp =
+            folder / PathFromUtf8("." + PathText(target.filename()) + "." +
+                                  std::to_string(random() % 1000000));
+        switch (WriteNewFile(temp, std::span<const std::uint8_t>(data), error)) {
+            case NewFile::Exists: continue;  // another name
+            case NewFile::Failed: {
+                std::error_code ignored;  // what is left of it goes; the failure is the news
+                std::filesystem::remove(temp, ignored);
+                return false;
+            }
+            case NewFile::Written:
+                if (MoveIntoPlace(temp, target, error)) return true;
+                std::error_code ignored;
+                std::filesystem::remove(temp, ignored);
+                return false;
+        }
+    }
+    error = "cannot create a file in " + PathText(folder) + ": every name tried is taken";
+    return false;
+}
+
+#else
 
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& data,
                          std::string& error) {
@@ -69,6 +111,8 @@ bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
     }
     return true;
 }
+
+#endif
 
 std::vector<std::uint8_t> PpmFromBottomUpBgr(const std::vector<std::uint8_t>& bgr,
                                              std::uint32_t width, std::uint32_t height) {

@@ -13,6 +13,7 @@
 #include "camera/pixel_convert.h"
 #include "frame_args.h"
 #include "frame_files.h"
+#include "platform/command_line.h"
 #include "version.h"
 
 namespace {
@@ -295,7 +296,8 @@ int Bench(const std::string& in, int runs) {
 int main(int argc, char** argv) {
     if (vistaro::PrintVersionIfAsked(argc, argv, "vistaro-frame")) return 0;
     using vistaro::frametool::FrameCommand;
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    // UTF-8 on both systems: read from the wide command line on Windows.
+    const std::vector<std::string> args = vistaro::CommandLineArguments(argc, argv);
     const vistaro::frametool::FrameArgs parsed = vistaro::frametool::ParseFrameArguments(args);
     if (!parsed.invocation) return Usage(parsed.problem.c_str());
     const vistaro::frametool::FrameInvocation& run = *parsed.invocation;

@@ -5,8 +5,6 @@
 // Host window messages and single copy (the top-level window captioned "Vistaro") come with
 // the station's own window: until then no host reaches a Windows station, and TakeOver finds
 // no other copy to close.
-#include <windows.h>
-
 #include <memory>
 #include <string>
 
@@ -28,7 +26,7 @@ public:
     // The options refuse a hive file on Windows: `file` is always empty here.
     std::unique_ptr<Registry> OpenSettings(const std::string&, std::string& where) override {
         where = "HKEY_CURRENT_USER";
-        return std::make_unique<WinRegistry>(HKEY_CURRENT_USER);
+        return std::make_unique<WinRegistry>(CurrentUserKey());
     }
 
     std::unique_ptr<DeviceIo> OpenDriver() override { return MakeDriverDevice(); }

@@ -10,6 +10,8 @@
 
 namespace vistaro {
 
+WinRootKey CurrentUserKey() { return HKEY_CURRENT_USER; }
+
 namespace {
 
 // Text kinds travel as UTF-16 little-endian in the registry, which is also the byte order of

@@ -34,6 +34,10 @@ class Hive;
 
 using WinRootKey = HKEY__*;
 
+// HKEY_CURRENT_USER, for code that does not include <windows.h> (whose macros take the
+// window-message names the host channel declares).
+WinRootKey CurrentUserKey();
+
 class WinRegistry final : public Registry {
 public:
     // `root` is a predefined key (HKEY_CURRENT_USER) that stays open for the object's life;
