@@ -22,6 +22,11 @@ set(ENV{PKG_CONFIG_LIBDIR} "${VISTARO_WINDOWS_DEPS}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
+# The stations run Windows 10 or later: the system's headers declare what it has, and nothing
+# older is targeted.
+set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00")
+set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00")
+
 # One self-contained .exe per program: no libgcc, libstdc++ or winpthread DLL to ship or to
 # find beside it under Wine.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

@@ -1,7 +1,8 @@
 // The capture device as the camera link sees it: five synchronous operations.
 //
 // The link knows nothing of the driver behind them. The simulated device in src/sim is one
-// implementation; a driver backend for real hardware is another. No operation throws.
+// implementation; the driver on Windows (platform/win32/driver_device.h) is another. No
+// operation throws.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // failed, and where, to be serviced. One line per event: its time, level, operation and details.
 //
 // Writing costs nothing while a level is off: callers go through LogIf, which builds the text
-// only when the sink wants it. Implementations: a file or standard-error sink on POSIX, a
-// memory sink for tests, and NullLog() where nobody listens.
+// only when the sink wants it. Implementations: FileLog (standard error and a file, on both
+// systems), a memory sink for tests, and NullLog() where nobody listens.
 #pragma once
 
 #include <cstdint>

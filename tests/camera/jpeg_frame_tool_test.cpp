@@ -23,15 +23,7 @@ using test::ProgramRun;
 using test::U8Path;
 using test::U8Text;
 
-fs::path ToolPath() {
-    const char* env = std::getenv("VISTARO_BINARY_DIR");
-#ifdef _WIN32
-    const char* name = "vistaro-frame.exe";
-#else
-    const char* name = "vistaro-frame";
-#endif
-    return fs::path(env != nullptr ? env : VISTARO_BINARY_DIR) / "tools" / name;
-}
+fs::path ToolPath() { return test::BuiltProgram("tools", "vistaro-frame"); }
 
 class FrameToolTest : public ::testing::Test {
 protected:

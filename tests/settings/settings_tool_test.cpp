@@ -36,23 +36,17 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 #ifdef _WIN32
-constexpr const char* kToolName = "vistaro-settings.exe";
 // On Windows nothing is translated: the defaults name C:\ itself.
 constexpr const char* kJpgType0 = "C:\\Vistaro.JPG";
 constexpr const char* kJpgType1 = "C:\\Tarrow USB.JPG";
 constexpr const char* kPictures = "C:\\";
 #else
-constexpr const char* kToolName = "vistaro-settings";
 constexpr const char* kJpgType0 = "/home/op/Pictures/Vistaro.JPG";
 constexpr const char* kJpgType1 = "/home/op/Pictures/Tarrow USB.JPG";
 constexpr const char* kPictures = "/home/op/Pictures/";
 #endif
 
-fs::path ToolPath() {
-    const char* dir = std::getenv("VISTARO_BINARY_DIR");
-    return U8Path(std::string(dir != nullptr && *dir != '\0' ? dir : VISTARO_BINARY_DIR) +
-                  "/tools/" + kToolName);
-}
+fs::path ToolPath() { return test::BuiltProgram("tools", "vistaro-settings"); }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(U8Path(path), std::ios::binary);

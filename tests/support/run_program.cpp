@@ -16,9 +16,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <string_view>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/win32/system_error_text.h"
+#else
 extern char** environ;  // NOLINT: POSIX declares it nowhere
 #endif
 
@@ -69,19 +72,22 @@ std::string WindowsCommandLine(const std::filesystem::path& program,
     return line;
 }
 
+std::filesystem::path BuiltProgram(std::string_view folder, std::string_view name) {
+    const char* dir = std::getenv("VISTARO_BINARY_DIR");
+    std::string path = dir != nullptr && *dir != '\0' ? dir : VISTARO_BINARY_DIR;
+    path += '/';
+    path += folder;
+    path += '/';
+    path += name;
+#ifdef _WIN32
+    path += ".exe";
+#endif
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 #ifdef _WIN32
 
 namespace {
-
-std::wstring Wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          size);
-    return wide;
-}
 
 std::string Error(std::string_view what) {
     return std::string(what) + " failed: error " + std::to_string(::GetLastError());
@@ -144,7 +150,7 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
         ::FreeEnvironmentStringsW(strings);
     }
     for (const auto& [name, value] : additions) {
-        const std::wstring prefix = Wide(name) + L"=";
+        const std::wstring prefix = Widen(name) + L"=";
         // Names are compared without regard to case on Windows.
         std::erase_if(entries, [&](const std::wstring& entry) {
             return entry.size() >= prefix.size() &&
@@ -152,7 +158,7 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
                                           prefix.c_str(), static_cast<int>(prefix.size()),
                                           TRUE) == CSTR_EQUAL;
         });
-        entries.push_back(prefix + Wide(value));
+        entries.push_back(prefix + Widen(value));
     }
     std::wstring block;
     for (const std::wstring& entry : entries) block += entry + L'\0';
@@ -185,7 +191,7 @@ ProgramRun RunProgram(const std::filesystem::path& program,
     startup.hStdInput = in.get();
     startup.hStdOutput = out.get();
     startup.hStdError = err.get();
-    std::wstring line = Wide(WindowsCommandLine(program, arguments));  // CreateProcessW writes
+    std::wstring line = Widen(WindowsCommandLine(program, arguments));  // CreateProcessW writes
     std::wstring environment;
     if (!options.environment.empty()) environment = EnvironmentBlock(options.environment);
     PROCESS_INFORMATION process{};

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct ProgramRun {
     std::string out;  // standard output, byte for byte
     std::string err;  // standard error, byte for byte
 };
+
+// A program this build made, in `folder` of the build tree ("tools", "tests"): the build's
+// folder from $VISTARO_BINARY_DIR (as CTest sets it) or the one compiled in, ".exe" on Windows.
+std::filesystem::path BuiltProgram(std::string_view folder, std::string_view name);
 
 // Runs `program` (a path, never looked up in PATH) with `arguments` and waits for it to end.
 ProgramRun RunProgram(const std::filesystem::path& program,

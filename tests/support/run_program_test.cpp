@@ -15,15 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path EchoProgram() {
-    const char* env = std::getenv("VISTARO_BINARY_DIR");
-#ifdef _WIN32
-    const char* name = "vistaro_test_echo.exe";
-#else
-    const char* name = "vistaro_test_echo";
-#endif
-    return fs::path(env != nullptr ? env : VISTARO_BINARY_DIR) / "tests" / name;
-}
+fs::path EchoProgram() { return BuiltProgram("tests", "vistaro_test_echo"); }
 
 std::string Zeroed(const std::vector<std::string>& arguments) {
     std::string text;
