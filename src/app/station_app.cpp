@@ -106,8 +106,8 @@ std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(
             return ReportUsageProblem("--sim-log: " + device->log_error());
         parts->device = std::move(device);
     } else {
-        // No driver on this system: the link finds no device, and the start-up says so as it
-        // does for a camera that is not plugged in.
+        // The capture device's driver. A system without one gets a device that finds nothing:
+        // the start-up then says so, as it does for a camera that is not plugged in.
         parts->device = parts->platform->OpenDriver();
         if (!parts->device) parts->device = std::make_unique<NoDevice>();
     }
