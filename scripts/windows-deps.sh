@@ -8,9 +8,13 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 # dpkg-dev unpacks source packages; autoconf, automake and libtool make libsodium's configure,
-# which its Debian source leaves to the build, as Debian's own build does.
+# which its Debian source leaves to the build, as Debian's own build does. rsvg-convert
+# (librsvg2-bin) draws the station's icon and icotool (icoutils) puts its sizes into the .ico
+# of vistaro.exe; the end-to-end tests run the station under Wine on a private Xvfb (xvfb,
+# scripts/wine-x-run.sh).
 scripts/install-packages.sh windows cmake ninja-build pkg-config dpkg-dev googletest \
-  autoconf automake libtool g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
+  autoconf automake libtool g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 \
+  librsvg2-bin icoutils xvfb
 
 deps=$root/build/windows-deps
 prefix=$deps/prefix
