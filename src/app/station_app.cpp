@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/box_caption.h"
 #include "camera/camera_link.h"
 #include "resources/main_dialog.h"
 #include "sim/sim_device.h"
@@ -157,6 +158,7 @@ int Station::Run(FrontEnd& frontEnd) {
     CKeldaDlg dlg(StationPorts{*parts.link, *parts.registry, frontEnd.toolkit(), clock,
                                parts.hosts ? &parts.hosts->channel() : nullptr, &log});
     dlg.SetPicturesFolder(platform.PicturesFolder());
+    dlg.SetAboutCaption(std::string(kThisSystemCaptions.about));
 
     // The front end's window and hooks refer to the dialog: they go before it does.
     struct Withdrawal {

@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/box_caption.h"
 #include "app/options.h"
+#include "resources/main_dialog.h"
 #include "support/temp_dir.h"
 #include "testing/fake_toolkit.h"
 #include "testing/memory_registry.h"
@@ -67,9 +69,12 @@ public:
     FakeToolkit& desktop() { return toolkit_; }
 
     void Present(Dialog& main, const CDisplayWindow&, std::string_view,
-                 std::function<void()>) override {
+                 std::function<void()> about) override {
         main_ = &main;
+        if (openAboutFirst) Post(std::move(about));
     }
+    // The operator opens the About box before the start-up runs.
+    bool openAboutFirst = false;
     void WhenReady(Waitable, std::function<void()>) override {}
     void RouteWindowMessages(
         std::function<std::optional<std::int64_t>(const WindowMessage&)>) override {}
@@ -199,6 +204,28 @@ TEST(StationProgram, WithoutACaptureDeviceTheStartUpSaysSoAndEnds) {
     }
     ASSERT_EQ(frontEnd.desktop().MessageBoxes().size(), 1u);
     EXPECT_EQ(frontEnd.desktop().MessageBoxes()[0].text, "Failure to start device");
+}
+
+TEST(StationProgram, TheAboutBoxIsCaptionedAsItsSystemSays) {
+    Options options;
+    options.device = std::string(kDriverDevice);
+    MemoryRegistry* settings = nullptr;
+    auto prepared =
+        Station::Prepare(options, std::make_unique<PlatformWithSettingsInMemory>(settings));
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Station>>(prepared));
+    LoopFrontEnd frontEnd;
+    frontEnd.openAboutFirst = true;
+    std::string caption;
+    frontEnd.desktop().HandleModal([&](Dialog& about) {
+        caption = about.Caption();
+        about.Click(IDOK_BUTTON);
+    });
+    try {
+        std::get<std::unique_ptr<Station>>(prepared)->Run(frontEnd);
+    } catch (const ProcessExit&) {
+        // No device: the start-up after the About box ends the run.
+    }
+    EXPECT_EQ(caption, kThisSystemCaptions.about);
 }
 
 }  // namespace
