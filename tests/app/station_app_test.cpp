@@ -30,6 +30,7 @@ namespace {
 using test::TempDir;
 using test::U8Path;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 // The system's set with the settings in memory.
 class PlatformWithSettingsInMemory final : public StationPlatform {
@@ -204,6 +205,29 @@ TEST(StationProgram, WithoutACaptureDeviceTheStartUpSaysSoAndEnds) {
     }
     ASSERT_EQ(frontEnd.desktop().MessageBoxes().size(), 1u);
     EXPECT_EQ(frontEnd.desktop().MessageBoxes()[0].text, "Failure to start device");
+}
+
+// Nobody answers a box in the one-picture mode: the station writes it on standard error and
+// goes on, the desktop shows none.
+TEST(StationProgram, InTheOnePictureModeABoxIsALineOnStandardError) {
+    TempDir dir;
+    Options options = Parsed({"--capture-to", dir.path() + "/x.jpg"});
+    options.device = std::string(kDriverDevice);  // on Linux no option names it
+    MemoryRegistry* settings = nullptr;
+    auto prepared =
+        Station::Prepare(options, std::make_unique<PlatformWithSettingsInMemory>(settings));
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Station>>(prepared));
+    LoopFrontEnd frontEnd;
+    ::testing::internal::CaptureStderr();
+    try {
+        std::get<std::unique_ptr<Station>>(prepared)->Run(frontEnd);
+        ADD_FAILURE() << "the station ran without a device";
+    } catch (const ProcessExit& exit) {
+        EXPECT_EQ(exit.code, Code(ExitStatus::NoDevice));
+    }
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(errors, HasSubstr("Error 0: Failure to start device\n"));
+    EXPECT_THAT(frontEnd.desktop().MessageBoxes(), IsEmpty());
 }
 
 TEST(StationProgram, TheAboutBoxIsCaptionedAsItsSystemSays) {
