@@ -27,7 +27,9 @@ public:
         desktop_.SetTimer(owner, timerId, period);
     }
     void KillTimer(Dialog& owner, int timerId) override { desktop_.KillTimer(owner, timerId); }
-    int RunModal(Dialog& dialog, Dialog* owner) override { return desktop_.RunModal(dialog, owner); }
+    int RunModal(Dialog& dialog, Dialog* owner) override {
+        return desktop_.RunModal(dialog, owner);
+    }
     void EndModal(Dialog& dialog, int code) override { desktop_.EndModal(dialog, code); }
     void CreateModeless(Dialog& window) override { desktop_.CreateModeless(window); }
     void DestroyWindow(Dialog& window) override { desktop_.DestroyWindow(window); }
@@ -36,7 +38,9 @@ public:
     void SetFocus(Dialog& dialog, int controlId) override { desktop_.SetFocus(dialog, controlId); }
     Size ScreenSize(const Dialog& dialog) override { return desktop_.ScreenSize(dialog); }
     Rect WindowRect(const Dialog& dialog) override { return desktop_.WindowRect(dialog); }
-    void MoveWindow(Dialog& dialog, Point topLeft) override { desktop_.MoveWindow(dialog, topLeft); }
+    void MoveWindow(Dialog& dialog, Point topLeft) override {
+        desktop_.MoveWindow(dialog, topLeft);
+    }
     void ResizeWindow(Dialog& dialog, Size outerSize) override {
         desktop_.ResizeWindow(dialog, outerSize);
     }

@@ -54,7 +54,8 @@ TEST_F(Unattended, ABoxIsOneLineOnStandardErrorAnsweredWithItsDefaultButton) {
     };
     for (const Case& c : cases) {
         ::testing::internal::CaptureStderr();
-        const int answer = toolkit.MessageBox(&window, c.text, c.caption, c.buttons, MbIcon::Warning);
+        const int answer =
+            toolkit.MessageBox(&window, c.text, c.caption, c.buttons, MbIcon::Warning);
         const std::string written = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(answer, c.answer) << c.text;
         EXPECT_EQ(written, c.line);

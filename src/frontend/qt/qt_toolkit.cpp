@@ -12,7 +12,7 @@
 
 #include "app/box_caption.h"
 #include "frontend/qt/dialog_widget.h"
-#include "platform/posix/beep.h"
+#include "platform/tone/tone.h"
 #include "ui/dialog.h"
 #include "ui/property_sheet.h"
 
