@@ -3,14 +3,14 @@
 #  - the portable core includes no Qt and no operating-system header: its angle-bracket
 #    includes are the C++ standard library, SIMD intrinsics, libjpeg and libsodium;
 #  - no quoted include of the core reaches across a library's line the wrong way: a core file
-#    includes no header of the simulator, the POSIX or Win32 adapters, the Qt front end, the
-#    application layer, the test fakes or the tools (the simulator and the fakes include their
-#    own headers, and each may include the core's);
+#    includes no header of the simulator, the POSIX or Win32 adapters, the tone, the Qt front
+#    end, the application layer, the test fakes or the tools (the simulator and the fakes
+#    include their own headers, and each may include the core's);
 #  - the station's header (station/kelda_dlg.h) is included only by the station library's own
 #    files (src/station), the application layer that creates the station, and tests, benchmarks
 #    and fuzz targets;
 #  - every include between two top-level folders of src/ points down their order (the POSIX and
-#    Windows adapters under src/platform stand above the libraries they adapt).
+#    Windows adapters and the tone under src/platform stand above the libraries they adapt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -31,7 +31,7 @@ done
 
 # Quoted includes: the folders above the core, or beside it, that a core file may not reach.
 # "sim/" and "testing/" stay open to the simulator's and the fakes' own files.
-above=(sim platform/posix platform/win32 frontend app testing tools vistaro-frame
+above=(sim platform/posix platform/win32 platform/tone frontend app testing tools vistaro-frame
        vistaro-settings vistaro-host)
 for f in "${core[@]}"; do
   home=${f#src/}
@@ -63,12 +63,12 @@ declare -A rank
 for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done
 while IFS= read -r f; do
   case "$f" in
-    src/platform/posix/* | src/platform/win32/*) from=adapters ;;
+    src/platform/posix/* | src/platform/win32/* | src/platform/tone/*) from=adapters ;;
     *) from=${f#src/} from=${from%%/*} ;;
   esac
   while IFS= read -r header; do
     case "$header" in
-      platform/posix/* | platform/win32/*) to=adapters ;;
+      platform/posix/* | platform/win32/* | platform/tone/*) to=adapters ;;
       */*) to=${header%%/*} ;;
       *) continue ;;  # a generated header (version.h)
     esac

@@ -18,6 +18,7 @@ enum class ExitStatus : int {
     NoPicture = 3,     // --capture-to
     NotWritten = 4,    // --capture-to
     RunningStays = 5,  // a second copy could not take over from the first
+    NoWindow = 6,      // no desktop to show the station window on
     Usage = 64,        // as sysexits' EX_USAGE, like the tools
 };
 
@@ -29,7 +30,7 @@ struct ExitStatusInfo {
     std::string_view meaning;  // for --help and the README, completing "Exit status: N ..."
 };
 
-inline constexpr std::array<ExitStatusInfo, 7> kExitStatuses{{
+inline constexpr std::array<ExitStatusInfo, 8> kExitStatuses{{
     {ExitStatus::Done, "done", "done"},
     {ExitStatus::NoDevice, "no-device", "the capture device could not be started"},
     {ExitStatus::NoHead, "no-head", "no camera head answered"},
@@ -37,6 +38,8 @@ inline constexpr std::array<ExitStatusInfo, 7> kExitStatuses{{
     {ExitStatus::NotWritten, "not-written", "(--capture-to) the picture could not be written"},
     {ExitStatus::RunningStays, "running-copy-stays",
      "a station already running would not close, so this one did not start"},
+    {ExitStatus::NoWindow, "no-window",
+     "the station window could not be shown (no desktop to show it on)"},
     {ExitStatus::Usage, "usage", "bad options"},
 }};
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/box_caption.h"
+#include "app/unattended_toolkit.h"
 #include "camera/camera_link.h"
 #include "resources/main_dialog.h"
 #include "sim/sim_device.h"
@@ -154,9 +156,15 @@ int Station::Run(FrontEnd& frontEnd) {
     StationClock& clock = platform.clock();
     // First, so that the front end's hooks, which watch it, go before it does.
     const std::unique_ptr<CloseRequests> requests = platform.HearCloseRequests();
-    CKeldaDlg dlg(StationPorts{*parts.link, *parts.registry, frontEnd.toolkit(), clock,
+    // Nobody answers a box in the one-picture mode: the station says on standard error what it
+    // would have shown and goes on with each box's default button.
+    std::optional<UnattendedToolkit> unattended;
+    Toolkit& toolkit =
+        parts.options.Unattended() ? unattended.emplace(frontEnd.toolkit()) : frontEnd.toolkit();
+    CKeldaDlg dlg(StationPorts{*parts.link, *parts.registry, toolkit, clock,
                                parts.hosts ? &parts.hosts->channel() : nullptr, &log});
     dlg.SetPicturesFolder(platform.PicturesFolder());
+    dlg.SetAboutCaption(std::string(kThisSystemCaptions.about));
 
     // The front end's window and hooks refer to the dialog: they go before it does.
     struct Withdrawal {
@@ -211,8 +219,8 @@ int Station::Run(FrontEnd& frontEnd) {
             dlg.OnClose();
             parts.hosts.reset();
             requests->Served();
-            frontEnd.toolkit().ExitProcess(file.empty() ? Code(ExitStatus::Done)
-                                                        : Code(ExitStatus::NoPicture));
+            toolkit.ExitProcess(file.empty() ? Code(ExitStatus::Done)
+                                             : Code(ExitStatus::NoPicture));
         });
     }
     // Start-up runs once the event loop is up, as a dialog's initialisation does.

@@ -21,7 +21,7 @@ enum AdvancedPageControl : int {
     IDC_ADV_LOCK_ZOOM = 1193,
     IDC_ADV_LOCK_IRIS = 1129,
     IDC_ADV_LOCK_COLOR = 1205,
-    IDC_ADV_ZOOM_IN = 1004,  // picture buttons of the fine zoom
+    IDC_ADV_ZOOM_IN = 1004,  // picture buttons of the fine zoom (resources/button_bitmaps.h)
     IDC_ADV_ZOOM_OUT = 1006,
     IDC_ADV_PAGE_DEFAULTS = 1084,
     // Group boxes and labels without numbers of their own.
@@ -32,11 +32,6 @@ enum AdvancedPageControl : int {
     IDC_ADV_LOCK_GROUP = 1234,
     IDC_ADV_FINE_ZOOM_GROUP = 1235,
 };
-
-// The bitmaps of the fine zoom buttons, 24 x 24 pixels: the main window's zoom buttons show
-// the same two.
-inline constexpr int IDB_ZOOM_IN = 181;
-inline constexpr int IDB_ZOOM_OUT = 183;
 
 extern const DialogTemplate kAdvancedPageTemplate;
 

@@ -49,7 +49,7 @@ constexpr std::array kMainControls{
 
 }  // namespace
 
-const DialogTemplate kMainDialogTemplate{IDD_MAIN, "Vistaro", {606, 695}, kMainControls};
+const DialogTemplate kMainDialogTemplate{IDD_MAIN, kMainWindowCaption, {606, 695}, kMainControls};
 namespace {
 constexpr std::array kAboutControls{
     ControlTemplate{IDC_ABOUT_ICON, ControlKind::Picture, "", kStyleNone, {14, 14, 32, 32}},

@@ -1,11 +1,15 @@
 // Dialog 102: the main window's controls, by number.
 #pragma once
 
+#include <string_view>
+
 #include "ui/dialog.h"
 
 namespace vistaro {
 
 inline constexpr int IDD_MAIN = 102;
+// The main window's caption: on Windows, hosts and a second copy find the station by it.
+inline constexpr std::string_view kMainWindowCaption = "Vistaro";
 
 enum MainControl : int {
     IDC_ZOOMIN = 1004,

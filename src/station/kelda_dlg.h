@@ -53,6 +53,9 @@ public:
     // name and save folder; the program sets it to the user's pictures folder before start-up.
     // Until then the defaults name the current folder.
     void SetPicturesFolder(std::string folder) { picturesFolder_ = std::move(folder); }
+    // The About box's caption, which differs by system (the program sets it); empty, as until
+    // then, keeps the caption of the box's template.
+    void SetAboutCaption(std::string caption) { aboutCaption_ = std::move(caption); }
 
     // Sets the subject-distance text and the flash class from the flash iris level, then
     // refreshes the controls.
@@ -282,6 +285,7 @@ protected:
     Log& log_;         // the ports' log, or NullLog() when they gave none
     CameraHead head_;  // the head protocol's primitives, over link_ and clock_
     std::string picturesFolder_;
+    std::string aboutCaption_;
     // "PassWord" as the registry holds it since the load or the last save; see SaveSettings.
     std::optional<std::string> passwordInRegistry_;
     bool settingsLoaded_ = false;

@@ -4,17 +4,12 @@
 #include <array>
 
 #include "imaging/picture_geometry.h"
+#include "resources/button_bitmaps.h"
 #include "resources/main_dialog.h"
 #include "station/kelda_dlg.h"
 
 namespace vistaro {
 namespace {
-
-// Bitmaps of the four image buttons.
-constexpr int kBitmapZoomIn = 181;
-constexpr int kBitmapZoomOut = 183;
-constexpr int kBitmapBrighter = 142;
-constexpr int kBitmapDarker = 172;
 
 constexpr std::array kOperatingControls{IDC_ZOOM_GROUP,
                                         IDC_ZOOMIN,
@@ -40,10 +35,10 @@ constexpr std::array kReviewControls{IDC_RED_SLIDER, IDC_BLUE_SLIDER,  IDC_COLOR
 }  // namespace
 
 void CKeldaDlg::SetButtonImages() {
-    SetImage(IDC_ZOOMIN, kBitmapZoomIn);
-    SetImage(IDC_ZOOMOUT, kBitmapZoomOut);
-    SetImage(IDC_IRIS, kBitmapBrighter);
-    SetImage(IDC_DARKER, kBitmapDarker);
+    SetImage(IDC_ZOOMIN, IDB_ZOOM_IN);
+    SetImage(IDC_ZOOMOUT, IDB_ZOOM_OUT);
+    SetImage(IDC_IRIS, IDB_BRIGHTER);
+    SetImage(IDC_DARKER, IDB_DARKER);
 }
 
 void CKeldaDlg::LayoutWindow() {

@@ -126,7 +126,7 @@ namespace vistaro {
 
 void CKeldaDlg::OnSysCommand(int command) {
     if ((command & 0xFFF0) == IDM_ABOUTBOX) {
-        CAboutDlg about(toolkit());
+        CAboutDlg about(toolkit(), aboutCaption_);
         toolkit().RunModal(about, this);
     }
 }

@@ -397,7 +397,14 @@ void Dialog::UpDownClick(int id, bool up) {
     SetPosition(id, notice.position + notice.delta);
 }
 
-void Dialog::UserTrack(int id, int position) { SetPosition(id, position); }
+void Dialog::TrackBarScroll(int id, int code, int position) {
+    const auto found = controls_.find(id);
+    if (found == controls_.end()) return;
+    const ControlState& c = found->second;
+    if (c.source->kind != ControlKind::TrackBar || !c.enabled || !c.visible) return;
+    SetPosition(id, position);
+    OnVScroll(id, code, position);
+}
 
 void ModalDialog::OnCancel() { toolkit().EndModal(*this, IDCANCEL); }
 

@@ -223,8 +223,11 @@ public:
     // The operator typed into an edit: the text changes and the edit's change handler runs.
     // A read-only, disabled or hidden edit takes no typing.
     void UserEdit(int id, std::string text);
-    // The operator moved a track bar; the state changes, nothing else.
-    void UserTrack(int id, int position);
+    // The operator moved a track bar: its position takes `position` (held in its range), then
+    // OnVScroll(id, code, position) runs with the notification code of the move (TB_...), as the
+    // original platform's scroll message follows the thumb. A disabled or hidden track bar, or
+    // a control that is none, takes no moves.
+    void TrackBarScroll(int id, int code, int position);
     // The operator clicked an up-down's arrow (`up` or down): its handler hears of it first and
     // may refuse by answering nonzero; otherwise the position moves exactly one step that way,
     // never past the range (no wrap). A disabled or hidden up-down takes no clicks.
@@ -255,6 +258,7 @@ public:
     // The window is being shown (true) or hidden.
     virtual void OnShowWindow(bool show) { (void)show; }
     virtual void OnTimer(int timerId) { (void)timerId; }
+    // A track bar moved (TrackBarScroll); its position is already the new one.
     virtual void OnVScroll(int id, int code, int position) { (void)id, (void)code, (void)position; }
     // The close box. Unless a dialog handles it, it is Cancel, as on the original platform.
     virtual void OnClose() { OnCancel(); }

@@ -18,7 +18,7 @@ static_assert(exit_status_checks::CodesAndNamesAreUnique());
 static_assert(Code(ExitStatus::Done) == 0);
 static_assert(Code(ExitStatus::NoDevice) == 1 && Code(ExitStatus::NoHead) == 2);
 static_assert(Code(ExitStatus::NoPicture) == 3 && Code(ExitStatus::NotWritten) == 4);
-static_assert(Code(ExitStatus::RunningStays) == 5);
+static_assert(Code(ExitStatus::RunningStays) == 5 && Code(ExitStatus::NoWindow) == 6);
 static_assert(Code(ExitStatus::Usage) == 64);
 
 TEST(ExitStatuses, TheHelpParagraphListsEachCodeWithItsMeaningWithinItsWidth) {

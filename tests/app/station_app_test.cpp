@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/box_caption.h"
 #include "app/options.h"
+#include "resources/main_dialog.h"
 #include "support/temp_dir.h"
 #include "testing/fake_toolkit.h"
 #include "testing/memory_registry.h"
@@ -28,6 +30,7 @@ namespace {
 using test::TempDir;
 using test::U8Path;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 // The system's set with the settings in memory.
 class PlatformWithSettingsInMemory final : public StationPlatform {
@@ -67,9 +70,12 @@ public:
     FakeToolkit& desktop() { return toolkit_; }
 
     void Present(Dialog& main, const CDisplayWindow&, std::string_view,
-                 std::function<void()>) override {
+                 std::function<void()> about) override {
         main_ = &main;
+        if (openAboutFirst) Post(std::move(about));
     }
+    // The operator opens the About box before the start-up runs.
+    bool openAboutFirst = false;
     void WhenReady(Waitable, std::function<void()>) override {}
     void RouteWindowMessages(
         std::function<std::optional<std::int64_t>(const WindowMessage&)>) override {}
@@ -199,6 +205,51 @@ TEST(StationProgram, WithoutACaptureDeviceTheStartUpSaysSoAndEnds) {
     }
     ASSERT_EQ(frontEnd.desktop().MessageBoxes().size(), 1u);
     EXPECT_EQ(frontEnd.desktop().MessageBoxes()[0].text, "Failure to start device");
+}
+
+// Nobody answers a box in the one-picture mode: the station writes it on standard error and
+// goes on, the desktop shows none.
+TEST(StationProgram, InTheOnePictureModeABoxIsALineOnStandardError) {
+    TempDir dir;
+    Options options = Parsed({"--capture-to", dir.path() + "/x.jpg"});
+    options.device = std::string(kDriverDevice);  // on Linux no option names it
+    MemoryRegistry* settings = nullptr;
+    auto prepared =
+        Station::Prepare(options, std::make_unique<PlatformWithSettingsInMemory>(settings));
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Station>>(prepared));
+    LoopFrontEnd frontEnd;
+    ::testing::internal::CaptureStderr();
+    try {
+        std::get<std::unique_ptr<Station>>(prepared)->Run(frontEnd);
+        ADD_FAILURE() << "the station ran without a device";
+    } catch (const ProcessExit& exit) {
+        EXPECT_EQ(exit.code, Code(ExitStatus::NoDevice));
+    }
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(errors, HasSubstr("Error 0: Failure to start device\n"));
+    EXPECT_THAT(frontEnd.desktop().MessageBoxes(), IsEmpty());
+}
+
+TEST(StationProgram, TheAboutBoxIsCaptionedAsItsSystemSays) {
+    Options options;
+    options.device = std::string(kDriverDevice);
+    MemoryRegistry* settings = nullptr;
+    auto prepared =
+        Station::Prepare(options, std::make_unique<PlatformWithSettingsInMemory>(settings));
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Station>>(prepared));
+    LoopFrontEnd frontEnd;
+    frontEnd.openAboutFirst = true;
+    std::string caption;
+    frontEnd.desktop().HandleModal([&](Dialog& about) {
+        caption = about.Caption();
+        about.Click(IDOK_BUTTON);
+    });
+    try {
+        std::get<std::unique_ptr<Station>>(prepared)->Run(frontEnd);
+    } catch (const ProcessExit&) {
+        // No device: the start-up after the About box ends the run.
+    }
+    EXPECT_EQ(caption, kThisSystemCaptions.about);
 }
 
 }  // namespace

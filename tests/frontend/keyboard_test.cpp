@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "camera/camera_link.h"
+#include "frontend/offscreen_application.h"
 #include "frontend/qt/dialog_widget.h"
 #include "frontend/qt/key_repeat.h"
 #include "frontend/qt/qt_toolkit.h"
@@ -31,6 +32,7 @@
 namespace vistaro {
 namespace {
 
+using test::EnsureApplication;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -40,16 +42,6 @@ constexpr std::uint32_t kZoomStop = 3;
 constexpr std::uint32_t kZoomInSlow = 21;
 constexpr std::uint32_t kUpStep = 161;
 constexpr std::uint32_t kHeadCommandRegister = 7;
-
-// One application for the whole program, on the offscreen platform whatever display there is.
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "vistaro_frontend_tests";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() != nullptr) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);  // lives until the process ends, as a program's does
-}
 
 // How a desktop reports the repeats of a held key.
 enum class Repeats {

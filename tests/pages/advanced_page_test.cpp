@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "resources/button_bitmaps.h"
 #include "resources/main_dialog.h"
 #include "station/pages/my_prop_sheet.h"
 #include "station/pages/prop_advanced.h"

@@ -312,10 +312,8 @@ protected:
         h.Click(IDC_CAPTURE);
         ASSERT_TRUE(h.dlg.UnderReview());
     }
-    void Track(int slider, int position) {
-        h.dlg.UserTrack(slider, position);
-        h.dlg.OnVScroll(slider, 5, position);
-    }
+    // The thumb dragged to `position`, as a front end reports it.
+    void Track(int slider, int position) { h.dlg.TrackBarScroll(slider, TB_THUMBTRACK, position); }
 };
 
 TEST_F(ReviewSliders, TheTopIsPlusFiftyAndOnlyTheCurrentModesPairChanges) {
@@ -370,6 +368,10 @@ TEST_F(ReviewSliders, LockedCorrectionsDisableTheSliders) {
     EXPECT_FALSE(h.Enabled(IDC_RED_SLIDER));
     EXPECT_FALSE(h.Enabled(IDC_BLUE_SLIDER));
     EXPECT_FALSE(h.Enabled(IDC_COLOR_DEFAULT));
+    // A disabled slider takes no moves, whatever a front end lets through.
+    Track(IDC_RED_SLIDER, -30);
+    EXPECT_EQ(h.dlg.m_RedLiveCorrection, 0);
+    EXPECT_EQ(h.Text(IDC_RED_EDIT), "0");
 }
 
 }  // namespace

@@ -39,12 +39,21 @@ public:
         return down && virtualKey == VK_ADD;  // the dialog's own keyboard handling takes "+"
     }
     void OnKeyDown(int virtualKey) override { keyDowns.push_back(virtualKey); }
+    void OnVScroll(int id, int code, int position) override {
+        scrolls.push_back({id, code, position, Control(id).position});
+    }
     void OnCancel() override { ++cancels; }
     void OnTimer(int id) override {
         ticks.push_back(toolkit_clock->Now().count());
         if (id == 1 && tickCost.count() > 0) toolkit_clock->Wait(tickCost);
     }
 
+    // What OnVScroll heard, and where the track bar's state was by then.
+    struct Scroll {
+        int id, code, position, positionThen;
+        bool operator==(const Scroll&) const = default;
+    };
+    std::vector<Scroll> scrolls;
     int first = -1, second = -1, number = 0, lock = 0;
     std::vector<int> commands;
     std::vector<int> keyDowns;
@@ -369,8 +378,44 @@ TEST_F(DialogModel, TrackBarPositionStaysInItsRange) {
     dlg.SetRange(60, -50, 50);
     dlg.SetPosition(60, 80);
     EXPECT_EQ(dlg.Control(60).position, 50);
-    dlg.UserTrack(60, -7);
-    EXPECT_EQ(dlg.Control(60).position, -7);
+    dlg.SetPosition(60, -51);
+    EXPECT_EQ(dlg.Control(60).position, -50);
+}
+
+TEST_F(DialogModel, ATrackBarMoveSetsThePositionThenTellsTheHandler) {
+    using Scroll = TestDialog::Scroll;
+    dlg.SetRange(60, -50, 50);
+    dlg.TrackBarScroll(60, TB_THUMBTRACK, -7);
+    // The end of a drag tells the handler though the thumb stays where it is.
+    dlg.TrackBarScroll(60, TB_ENDTRACK, -7);
+    // Past the end, the thumb stops there; the handler hears what the operator did.
+    dlg.TrackBarScroll(60, TB_BOTTOM, 80);
+    EXPECT_THAT(dlg.scrolls,
+                ElementsAre(Scroll{60, TB_THUMBTRACK, -7, -7}, Scroll{60, TB_ENDTRACK, -7, -7},
+                            Scroll{60, TB_BOTTOM, 80, 50}));
+    EXPECT_EQ(dlg.Control(60).position, 50);
+}
+
+TEST_F(DialogModel, ATrackBarThatCannotBeMovedTakesNoMoves) {
+    struct Case {
+        const char* what;
+        std::function<void(Dialog&)> prepare;
+        int id;
+    };
+    const Case cases[] = {
+        {"disabled", [](Dialog& d) { d.Enable(60, false); }, 60},
+        {"hidden", [](Dialog& d) { d.Show(60, false); }, 60},
+        {"not a track bar", [](Dialog&) {}, 30},
+        {"no such control", [](Dialog&) {}, 99},
+    };
+    for (const Case& c : cases) {
+        TestDialog d(toolkit);
+        c.prepare(d);
+        d.TrackBarScroll(c.id, TB_THUMBTRACK, 9);
+        EXPECT_TRUE(d.scrolls.empty()) << c.what;
+        EXPECT_EQ(d.Control(60).position, 0) << c.what;
+        EXPECT_EQ(d.Text(30), "") << c.what;
+    }
 }
 
 TEST_F(DialogModel, TimersTickOnVirtualTimeAndNeverPileUp) {

@@ -130,10 +130,20 @@ TEST(StationSystemMenu, AboutShowsTheAboutBox) {
     });
     h.dlg.OnSysCommand(IDM_ABOUTBOX | 0x3);  // the low four bits do not count
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(caption, "Vistaro");
+    EXPECT_EQ(caption, "Vistaro") << "until the program names one, the template's caption";
     EXPECT_EQ(name, "Vistaro");
     h.dlg.OnSysCommand(0xF020);  // minimise: the platform's own business
     EXPECT_EQ(shown, 1);
+
+    // The program gives the system's caption (on Windows no window but the main one may be
+    // captioned "Vistaro").
+    h.dlg.SetAboutCaption("About Vistaro");
+    h.toolkit.HandleModal([&](Dialog& about) {
+        caption = about.Caption();
+        about.Click(IDOK_BUTTON);
+    });
+    h.dlg.OnSysCommand(IDM_ABOUTBOX);
+    EXPECT_EQ(caption, "About Vistaro");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The station's artwork, drawn in code: the four image buttons and the application icon.
+// The station's artwork on Qt: the image buttons' pictures, drawn from their portable data
+// (resources/button_bitmaps.h), and the application icon.
 #pragma once
 
 #include <QIcon>
@@ -6,8 +7,8 @@
 
 namespace vistaro::qt {
 
-// The 24 x 24 image of bitmap resource `id` (181 zoom in, 183 zoom out, 142 brighter,
-// 172 darker); a null pixmap for other identifiers.
+// The picture of bitmap resource `id` (resources/button_bitmaps.h); a null pixmap for an
+// identifier that names none.
 QPixmap ButtonImage(int id);
 // The application icon: the camera of the menu entry, at every size it is drawn in.
 QIcon StationIcon();

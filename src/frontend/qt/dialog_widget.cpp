@@ -277,9 +277,7 @@ void DialogWidget::Create(int id) {
             slider->setInvertedAppearance(t.style & kVertical);
             connect(slider, &QSlider::actionTriggered, this, [this, id, slider](int action) {
                 if (syncing_) return;
-                const int position = slider->sliderPosition();
-                dialog_->UserTrack(id, position);
-                dialog_->OnVScroll(id, TrackBarCodeOf(action), position);
+                dialog_->TrackBarScroll(id, TrackBarCodeOf(action), slider->sliderPosition());
             });
             widget = slider;
             break;

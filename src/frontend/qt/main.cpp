@@ -32,9 +32,7 @@ constexpr std::string_view kQtOptions[] = {
 class QtFrontEnd final : public app::FrontEnd {
 public:
     explicit QtFrontEnd(const app::Options& options)
-        : screenshot_(options.screenshot), hooks_(std::make_unique<QObject>()) {
-        toolkit_.SetUnattended(options.Unattended());
-    }
+        : screenshot_(options.screenshot), hooks_(std::make_unique<QObject>()) {}
 
     vistaro::Toolkit& toolkit() override { return toolkit_; }
 

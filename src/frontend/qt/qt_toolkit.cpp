@@ -12,7 +12,7 @@
 
 #include "app/box_caption.h"
 #include "frontend/qt/dialog_widget.h"
-#include "platform/posix/beep.h"
+#include "platform/tone/tone.h"
 #include "ui/dialog.h"
 #include "ui/property_sheet.h"
 
@@ -75,24 +75,6 @@ void QtToolkit::KillTimer(Dialog& owner, int timerId) {
 
 int QtToolkit::MessageBox(Dialog* owner, std::string_view text, std::string_view caption,
                           MbButtons buttons, MbIcon icon) {
-    if (unattended_) {
-        std::string line(app::BoxCaption(caption));
-        line += ": ";
-        for (const char c : text) {
-            if (c == '\n')
-                line += "\\n";
-            else if (c != '\r')
-                line += c;
-        }
-        std::fprintf(stderr, "%s\n", line.c_str());
-        // The default button is the first.
-        switch (buttons) {
-            case MbButtons::YesNo:
-            case MbButtons::YesNoCancel: return IDYES;
-            case MbButtons::RetryCancel: return IDRETRY;
-            default: return IDOK;
-        }
-    }
     QMessageBox box(owner != nullptr ? WidgetOf(*owner) : nullptr);
     box.setWindowTitle(ToQt(app::BoxCaption(caption)));
     box.setText(ToQt(text));

@@ -22,9 +22,6 @@ public:
     QtToolkit();
     ~QtToolkit() override;
 
-    // Nobody is at the station: every message box is written to standard error as one line
-    // "caption: text" and answered with its default button.
-    void SetUnattended(bool unattended) { unattended_ = unattended; }
     // Runs just before ExitProcess ends the process, which unwinds nothing (the log's last
     // lines).
     void SetBeforeExit(std::function<void()> last) { beforeExit_ = std::move(last); }
@@ -61,7 +58,6 @@ public:
     [[noreturn]] void ExitProcess(int code) override;
 
 private:
-    bool unattended_ = false;
     std::function<void()> beforeExit_;
     std::map<std::pair<const Dialog*, int>, QTimer*> timers_;
     std::map<const Dialog*, QPointer<DialogWidget>> widgets_;

@@ -4,6 +4,7 @@
 
 #include "head/head_commands.h"
 #include "resources/advanced_page.h"
+#include "resources/button_bitmaps.h"
 #include "station/kelda_dlg.h"
 
 namespace vistaro {

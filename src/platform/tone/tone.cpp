@@ -1,4 +1,4 @@
-#include "platform/posix/beep.h"
+#include "platform/tone/tone.h"
 
 #ifdef VISTARO_HAVE_ALSA
 #include <alsa/asoundlib.h>
