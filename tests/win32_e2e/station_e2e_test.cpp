@@ -190,6 +190,20 @@ protected:
         return shot;
     }
 
+    // A window that paints once, captured when it has: two captures a moment apart agree.
+    // Nothing when it never settles within a few seconds.
+    static std::optional<ClipboardImage> SettledCapture(probe::Window window) {
+        std::string failure;
+        std::optional<ClipboardImage> before = probe::CaptureClientArea(window, failure);
+        for (int i = 0; i < 20 && before; ++i) {
+            std::this_thread::sleep_for(300ms);
+            std::optional<ClipboardImage> now = probe::CaptureClientArea(window, failure);
+            if (now && now->bgrBottomUp == before->bgrBottomUp) return now;
+            before = std::move(now);
+        }
+        return std::nullopt;
+    }
+
     WinRegistry registry_{CurrentUserKey()};
     std::optional<Hive> saved_;
     std::unique_ptr<probe::Program> station_;
@@ -200,6 +214,11 @@ TEST_F(StationOnWindows, ShowsTheOneWindowCaptionedVistaroWithTheLivePictureAtTh
     probe::Window window = WaitForStation();
     ASSERT_NE(window, nullptr);
 
+    // Laid out by the crop once it has started up, which the live picture shows.
+    const std::optional<ClipboardImage> shot = WaitForLivePicture(window);
+    ASSERT_TRUE(shot.has_value());
+    EXPECT_TRUE(probe::WriteBmp(Keep("station-window.bmp"), *shot));
+
     // Host applications and a second copy find the station by this caption: no other window
     // of it, shown or hidden, may carry it.
     const std::vector<probe::TopLevelWindow> windows = probe::TopLevelWindows();
@@ -207,24 +226,28 @@ TEST_F(StationOnWindows, ShowsTheOneWindowCaptionedVistaroWithTheLivePictureAtTh
                             [](const probe::TopLevelWindow& w) { return w.caption == kCaption; }),
               1)
         << Describe(windows);
-
     EXPECT_EQ(probe::ClientSize(window), kClient);
     EXPECT_EQ(probe::OuterRect(window).Extent(), kOuter);
-
-    const std::optional<ClipboardImage> shot = WaitForLivePicture(window);
-    ASSERT_TRUE(shot.has_value());
-    EXPECT_TRUE(probe::WriteBmp(Keep("station-window.bmp"), *shot));
     ASSERT_EQ(shot->width, kClient.width);
     ASSERT_EQ(shot->height, kClient.height);
+
     // The picture fills the crop from the top-left corner, its left and bottom edges included,
-    // and stops there: the column right of it and the row under it are the window's background.
+    // and stops there: the column right of it and the row under it are the window's background,
+    // as the control column's margin at its right edge is.
     EXPECT_GT(probe::LookAt(*shot, {0, 0, 3, kCrop.height}).colours, 20) << "the left edge";
     EXPECT_GT(probe::LookAt(*shot, {0, kCrop.height - 3, kCrop.width, 3}).colours, 20)
         << "the bottom edge";
-    EXPECT_EQ(probe::LookAt(*shot, {kCrop.width, 0, 4, kCrop.height}).colours, 1)
-        << "right of the picture";
-    EXPECT_EQ(probe::LookAt(*shot, {0, kCrop.height, kCrop.width, 1}).colours, 1)
-        << "under the picture";
+    const std::uint32_t background = probe::ColourAt(*shot, {kClient.width - 2, 300});
+    const Rect right{kCrop.width, 0, 4, kCrop.height};
+    EXPECT_EQ(probe::LookAt(*shot, right).colours, 1) << "right of the picture";
+    EXPECT_EQ(probe::ColourAt(*shot, right.TopLeft()), background)
+        << std::hex << "right of the picture, 0x" << probe::ColourAt(*shot, right.TopLeft())
+        << " where the background is 0x" << background;
+    const Rect under{0, kCrop.height, kCrop.width, 1};
+    EXPECT_EQ(probe::LookAt(*shot, under).colours, 1) << "under the picture";
+    EXPECT_EQ(probe::ColourAt(*shot, under.TopLeft()), background)
+        << std::hex << "under the picture, 0x" << probe::ColourAt(*shot, under.TopLeft())
+        << " where the background is 0x" << background;
 }
 
 TEST_F(StationOnWindows, CaptureWithoutReviewPutsTheCropOnTheClipboardAt96Dpi) {
@@ -271,7 +294,7 @@ TEST_F(StationOnWindows, AdjustOpensTheSheetWithItsFourTabsOnTheFirst) {
     EXPECT_EQ(tabs->names,
               (std::vector<std::string>{"Flesh Tones", "Advanced", "Capture Type", "Crop"}));
     EXPECT_EQ(tabs->selected, 0);
-    if (const std::optional<ClipboardImage> shot = probe::CaptureClientArea(sheet, failure)) {
+    if (const std::optional<ClipboardImage> shot = SettledCapture(sheet)) {
         EXPECT_TRUE(probe::WriteBmp(Keep("adjust-sheet.bmp"), *shot));
     }
 }

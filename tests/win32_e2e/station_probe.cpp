@@ -449,6 +449,15 @@ AreaLook LookAt(const ClipboardImage& picture, Rect area) {
     return look;
 }
 
+std::uint32_t ColourAt(const ClipboardImage& picture, Point at) {
+    if (at.x < 0 || at.y < 0 || at.x >= picture.width || at.y >= picture.height) return 0;
+    const std::size_t stride = (3 * static_cast<std::size_t>(picture.width) + 3) & ~3u;
+    const std::uint8_t* p = picture.bgrBottomUp.data() +
+                            stride * static_cast<std::size_t>(picture.height - 1 - at.y) +
+                            3 * static_cast<std::size_t>(at.x);
+    return p[0] | (p[1] << 8) | (std::uint32_t{p[2]} << 16);
+}
+
 bool WriteBmp(const std::filesystem::path& file, const ClipboardImage& picture) {
     const std::vector<std::uint8_t> dib = win32::PackedDibOf(picture);
     if (dib.empty()) return false;

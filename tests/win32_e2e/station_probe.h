@@ -156,6 +156,8 @@ struct AreaLook {
 };
 // `area` in the picture's top-down coordinates, cut to the picture.
 AreaLook LookAt(const ClipboardImage& picture, Rect area);
+// The colour at `at` (top-down coordinates) as 0xRRGGBB; 0 outside the picture.
+std::uint32_t ColourAt(const ClipboardImage& picture, Point at);
 
 // Writes a picture as a .bmp file (BITMAPFILEHEADER, then the packed DIB). False when the
 // picture is not whole or the file cannot be written.
