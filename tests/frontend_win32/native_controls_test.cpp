@@ -107,7 +107,8 @@ const KeyCase kKeyCases[] = {
     {"the release", WM_KEYUP, VK_ADD, kOnce | kWasDown | kReleased,
      KeyEvent{false, VK_ADD, false, false}},
     {"a letter", WM_KEYDOWN, 'K', kOnce, KeyEvent{true, 'K', false, false}},
-    {"a keypad digit", WM_KEYDOWN, VK_NUMPAD0 + 7, kOnce, KeyEvent{true, VK_NUMPAD0 + 7, false, false}},
+    {"a keypad digit", WM_KEYDOWN, VK_NUMPAD0 + 7, kOnce,
+     KeyEvent{true, VK_NUMPAD0 + 7, false, false}},
     {"F12", WM_KEYDOWN, VK_F1 + 11, kOnce, KeyEvent{true, VK_F1 + 11, false, false}},
     {"Up", WM_KEYDOWN, VK_UP, kOnce, KeyEvent{true, VK_UP, false, false}},
     {"Enter", WM_KEYDOWN, VK_RETURN, kOnce, KeyEvent{true, VK_RETURN, false, false}},
@@ -137,14 +138,14 @@ TEST(NativeControls, KeyMessagesReachTheStationAsKeyDownsRepeatsAndOneKeyUp) {
 }
 
 TEST(NativeControls, TheStationHearsExactlyTheKeysItsKeyboardHandlingKnows) {
-    for (const int key : std::initializer_list<int>{'A', 'Z', '0', '9', VK_NUMPAD0, VK_NUMPAD0 + 9,
-                                                    VK_F1, VK_F1 + 11, VK_SPACE, VK_SHIFT,
-                                                    VK_CONTROL, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN,
-                                                    VK_RETURN, VK_ESCAPE, VK_ADD, VK_SUBTRACT})
+    for (const int key :
+         std::initializer_list<int>{'A', 'Z', '0', '9', VK_NUMPAD0, VK_NUMPAD0 + 9, VK_F1,
+                                    VK_F1 + 11, VK_SPACE, VK_SHIFT, VK_CONTROL, VK_LEFT, VK_RIGHT,
+                                    VK_UP, VK_DOWN, VK_RETURN, VK_ESCAPE, VK_ADD, VK_SUBTRACT})
         EXPECT_TRUE(IsStationKey(key)) << key;
-    for (const int key : std::initializer_list<int>{'A' - 1, 'Z' + 1, '0' - 1, VK_F1 + 12, VK_TAB,
-                                                    VK_MENU, VK_DELETE, VK_OEM_MINUS, VK_MULTIPLY,
-                                                    VK_DECIMAL})
+    for (const int key :
+         std::initializer_list<int>{'A' - 1, 'Z' + 1, '0' - 1, VK_F1 + 12, VK_TAB, VK_MENU,
+                                    VK_DELETE, VK_OEM_MINUS, VK_MULTIPLY, VK_DECIMAL})
         EXPECT_FALSE(IsStationKey(key)) << key;
 }
 

@@ -130,8 +130,7 @@ void DialogWindow::Destroy() {
 DialogWindow* DialogWindow::Of(HWND window) {
     const HWND desktop = ::GetDesktopWindow();
     for (HWND h = window; h != nullptr && h != desktop; h = ::GetAncestor(h, GA_PARENT)) {
-        if (auto* owner = static_cast<DialogWindow*>(::GetPropW(h, kOwnerProperty)))
-            return owner;
+        if (auto* owner = static_cast<DialogWindow*>(::GetPropW(h, kOwnerProperty))) return owner;
     }
     return nullptr;
 }
@@ -223,8 +222,8 @@ void DialogWindow::CreateControl(int id) {
     const std::wstring text = t.kind == ControlKind::Edit ? std::wstring() : Widen(s.text);
     const HWND control = ::CreateWindowExW(
         native.exStyle, native.windowClass, text.c_str(), native.style, s.rect.x, s.rect.y,
-        s.rect.width, s.rect.height, hwnd_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), toolkit_.instance(), nullptr);
+        s.rect.width, s.rect.height, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        toolkit_.instance(), nullptr);
     if (control == nullptr) return;
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(toolkit_.font()), FALSE);
     if (!native.takesFocus)
@@ -282,8 +281,7 @@ HBITMAP DialogWindow::BitmapFor(int bitmapId) {
         return static_cast<HBITMAP>(it->second.get());
     const ButtonBitmap picture = ButtonBitmapOf(bitmapId);
     if (picture.Empty()) return nullptr;
-    const std::vector<std::uint32_t> pixels =
-        BitmapOverFace(picture, ::GetSysColor(COLOR_BTNFACE));
+    const std::vector<std::uint32_t> pixels = BitmapOverFace(picture, ::GetSysColor(COLOR_BTNFACE));
     BITMAPINFO info = LivePictureBitmapInfo(picture.width, picture.height);
     info.bmiHeader.biBitCount = 24;  // no alpha for the button to read into the picture
     void* bits = nullptr;
@@ -331,10 +329,11 @@ void DialogWindow::Sync(int id) {
         case ControlKind::StaticText:
         case ControlKind::ComboBox: SetControlText(control, s.text); break;
         case ControlKind::Picture: {
-            const auto icon = static_cast<HICON>(
-                ::LoadImageW(toolkit_.instance(), MAKEINTRESOURCEW(s.image != 0 ? s.image : kStationIcon),
-                             IMAGE_ICON, s.rect.width, s.rect.height, LR_SHARED));
-            if (icon != nullptr) ::SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+            const auto icon = static_cast<HICON>(::LoadImageW(
+                toolkit_.instance(), MAKEINTRESOURCEW(s.image != 0 ? s.image : kStationIcon),
+                IMAGE_ICON, s.rect.width, s.rect.height, LR_SHARED));
+            if (icon != nullptr)
+                ::SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
             break;
         }
         case ControlKind::Edit:
@@ -371,7 +370,8 @@ void DialogWindow::SyncTabs(int id) {
         const bool shown = static_cast<int>(i) == active;
         const HWND page = pages_[i]->hwnd();
         if (page == nullptr) continue;
-        if (shown) ::SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (shown)
+            ::SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ::ShowWindow(page, shown ? SW_SHOWNA : SW_HIDE);
     }
 }
@@ -404,7 +404,8 @@ void DialogWindow::OnCommandMessage(WPARAM wParam, LPARAM lParam) {
         case ControlKind::CheckBox:
             if (code != BN_CLICKED) return;
             // The button had the focus only while it was pressed: it goes back where it was.
-            if (::GetFocus() == control && !NativeControlOf(*dialog_->Control(id).source).takesFocus)
+            if (::GetFocus() == control &&
+                !NativeControlOf(*dialog_->Control(id).source).takesFocus)
                 ::SetFocus(focusBeforeClick_ != nullptr && ::IsWindow(focusBeforeClick_)
                                ? focusBeforeClick_
                                : hwnd_);
@@ -432,7 +433,8 @@ LRESULT DialogWindow::OnNotify(const NMHDR& header) {
             return TRUE;  // the native control keeps its own position: the model moved the value
         }
         case TCN_SELCHANGE: {
-            const int index = static_cast<int>(::SendMessageW(header.hwndFrom, TCM_GETCURSEL, 0, 0));
+            const int index =
+                static_cast<int>(::SendMessageW(header.hwndFrom, TCM_GETCURSEL, 0, 0));
             if (auto* sheet = dynamic_cast<PropertySheet*>(dialog_); sheet != nullptr && !syncing_)
                 sheet->SelectTab(index);
             SyncTabs(id);
@@ -452,8 +454,6 @@ void DialogWindow::OnScroll(HWND control, int code) {
 void DialogWindow::PaintLivePicture(HWND window) {
     PAINTSTRUCT paint;
     const HDC dc = ::BeginPaint(window, &paint);
-    RECT client;
-    ::GetClientRect(window, &client);
     if (display_ != nullptr) display_->Paint(picture_);
     const int w = picture_.width, h = picture_.height;
     if (w > 0 && h > 0 && picture_.pixels.size() >= static_cast<std::size_t>(w) * h) {
@@ -461,15 +461,13 @@ void DialogWindow::PaintLivePicture(HWND window) {
         ::SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
                             static_cast<UINT>(h), picture_.pixels.data(), &info, DIB_RGB_COLORS);
     }
-    // What the picture does not cover is black, as the display bitmap's own margins are.
-    const HBRUSH black = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
-    if (client.right > w) {
-        const RECT right{std::max(w, 0), 0, client.right, client.bottom};
-        ::FillRect(dc, &right, black);
-    }
-    if (client.bottom > h) {
-        const RECT below{0, std::max(h, 0), std::min<LONG>(client.right, std::max(w, 0)), client.bottom};
-        ::FillRect(dc, &below, black);
+    // The window is made at the frame's size before the first layout gives it the crop's;
+    // only the painted picture is its own. Beyond it the window lets what lies below show
+    // and take the clicks (the top rows of "&CAPTURE", the window's face), as the station's
+    // picture area ends at the crop.
+    if (w > 0 && h > 0 && (w != shape_.width || h != shape_.height)) {
+        shape_ = {w, h};
+        ::SetWindowRgn(window, ::CreateRectRgn(0, 0, w, h), TRUE);  // the system owns it now
     }
     if (display_ != nullptr && display_->m_NoPicture) {
         // The indication over the dimmed picture: its text in the middle, the reason below.
@@ -516,8 +514,8 @@ LRESULT CALLBACK DialogWindow::LivePictureProc(HWND window, UINT message, WPARAM
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK DialogWindow::NoFocusProc(HWND window, UINT message, WPARAM wParam,
-                                           LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+LRESULT CALLBACK DialogWindow::NoFocusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR, DWORD_PTR data) {
     if (message == WM_SETFOCUS) {
         // Where the keyboard was before the click, to give it back after (see OnCommandMessage).
         auto* owner = reinterpret_cast<DialogWindow*>(data);
@@ -532,8 +530,7 @@ LRESULT CALLBACK DialogWindow::NoFocusProc(HWND window, UINT message, WPARAM wPa
     return ::DefSubclassProc(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK DialogWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+LRESULT CALLBACK DialogWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         auto* self = static_cast<DialogWindow*>(create->lpCreateParams);

@@ -128,6 +128,7 @@ private:
     std::vector<std::unique_ptr<DialogWindow>> pages_;
     std::vector<std::pair<UINT, std::function<void()>>> systemMenu_;
     PaintedImage picture_;
+    Size shape_;  // the live picture window's visible part: the painted picture's size
     bool syncing_ = false;
     bool noWindowFocus_ = false;
     HWND focusBeforeClick_ = nullptr;  // where the keyboard was before a button took it

@@ -49,9 +49,10 @@ MessageLoop::MessageLoop(HINSTANCE instance) {
     type.hInstance = instance;
     type.lpszClassName = kLoopClass;
     ::RegisterClassExW(&type);  // a second loop of the process finds it registered
-    window_ = ::CreateWindowExW(0, kLoopClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                instance, nullptr);
-    if (window_ != nullptr) ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_ = ::CreateWindowExW(0, kLoopClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+                                nullptr);
+    if (window_ != nullptr)
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 MessageLoop::~MessageLoop() {
@@ -150,8 +151,7 @@ void MessageLoop::Dispatch(MSG& message) {
         owner->CursorUpdateUnderMouse();
 }
 
-LRESULT CALLBACK MessageLoop::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam) {
+LRESULT CALLBACK MessageLoop::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* loop = reinterpret_cast<MessageLoop*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (loop == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
     switch (message) {

@@ -9,9 +9,10 @@ constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
 
 // The keys of the station's keyboard handling beyond letters, digits, the keypad's digits and
 // the function keys, which are ranges.
-constexpr std::array kSingleKeys{VK_RETURN, VK_SHIFT,  VK_CONTROL, VK_ESCAPE, VK_SPACE,   VK_LEFT,
-                                 VK_UP,     VK_RIGHT,  VK_DOWN,    VK_ADD,    VK_SUBTRACT};
-static_assert(VK_NUMPAD0 + 9 == 0x69 && VK_F1 + 11 == 0x7B, "the ranges as the system numbers them");
+constexpr std::array kSingleKeys{VK_RETURN, VK_SHIFT, VK_CONTROL, VK_ESCAPE, VK_SPACE,   VK_LEFT,
+                                 VK_UP,     VK_RIGHT, VK_DOWN,    VK_ADD,    VK_SUBTRACT};
+static_assert(VK_NUMPAD0 + 9 == 0x69 && VK_F1 + 11 == 0x7B,
+              "the ranges as the system numbers them");
 
 // Bit 29 of a key message's lParam: Alt was down. Bit 30: the key was down before (a repeat).
 constexpr LPARAM kAltDown = LPARAM{1} << 29;

@@ -82,8 +82,8 @@ bool Win32Toolkit::valid() const { return loop_.valid(); }
 
 DialogWindow* Win32Toolkit::Present(Dialog& main, const CDisplayWindow& display) {
     main_ = &main;
-    mainWindow_ = std::make_unique<DialogWindow>(main, *this, DialogWindow::Role::Main, nullptr,
-                                                 &display);
+    mainWindow_ =
+        std::make_unique<DialogWindow>(main, *this, DialogWindow::Role::Main, nullptr, &display);
     return mainWindow_->valid() ? mainWindow_.get() : nullptr;
 }
 
@@ -304,7 +304,8 @@ Rect Win32Toolkit::WindowRect(const Dialog& dialog) {
 // page's own requests.
 void Win32Toolkit::MoveWindow(Dialog& dialog, Point topLeft) {
     const DialogWindow* window = WindowOf(dialog);
-    if (window == nullptr || window->hwnd() == nullptr || window->role() == DialogWindow::Role::Page)
+    if (window == nullptr || window->hwnd() == nullptr ||
+        window->role() == DialogWindow::Role::Page)
         return;
     ::SetWindowPos(window->hwnd(), nullptr, topLeft.x, topLeft.y, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -319,7 +320,8 @@ void Win32Toolkit::ResizeWindow(Dialog& dialog, Size outerSize) {
 
 void Win32Toolkit::SetTopmost(Dialog& dialog, bool topmost) {
     const DialogWindow* window = WindowOf(dialog);
-    if (window == nullptr || window->hwnd() == nullptr || window->role() == DialogWindow::Role::Page)
+    if (window == nullptr || window->hwnd() == nullptr ||
+        window->role() == DialogWindow::Role::Page)
         return;
     ::SetWindowPos(window->hwnd(), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -327,7 +329,8 @@ void Win32Toolkit::SetTopmost(Dialog& dialog, bool topmost) {
 
 void Win32Toolkit::ShowWindow(Dialog& dialog, bool visible) {
     const DialogWindow* window = WindowOf(dialog);
-    if (window == nullptr || window->hwnd() == nullptr || window->role() == DialogWindow::Role::Page)
+    if (window == nullptr || window->hwnd() == nullptr ||
+        window->role() == DialogWindow::Role::Page)
         return;
     ::ShowWindow(window->hwnd(), visible ? SW_SHOW : SW_HIDE);
 }
