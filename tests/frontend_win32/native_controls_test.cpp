@@ -61,7 +61,8 @@ const ControlCase kControlCases[] = {
     // No buddy of the system's and no arrow keys of its own: the model does both.
     {"up-down", ControlKind::UpDown, kVertical, UPDOWN_CLASSW, kChild,
      UDS_HORZ | UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ARROWKEYS | WS_TABSTOP, 0, false},
-    {"tab control", ControlKind::TabControl, kStyleNone, WC_TABCONTROLW, kChild, 0, 0, false},
+    {"tab control", ControlKind::TabControl, kStyleNone, WC_TABCONTROLW, kChild | TCS_FOCUSNEVER, 0,
+     0, false},
     {"live picture", ControlKind::LivePicture, kStyleNone, kLivePictureClass, kChild, WS_TABSTOP, 0,
      false},
 };

@@ -324,6 +324,20 @@ TEST_F(StationOnWindows, CaptureToWithoutACaptureDeviceEndsWithStatusOneAndNoBox
     EXPECT_FALSE(fs::exists(test::U8Path(picture)));
 }
 
+TEST_F(StationOnWindows, WithoutACaptureDeviceTheOperatorIsToldAndTheStationEndsWithStatusOne) {
+    // At the station, the box waits for the operator; its OK ends the start-up.
+    ASSERT_TRUE(Start({}));
+    const probe::Window box = probe::WaitForWindow("Error 0", kStartUp, station_->id());
+    ASSERT_NE(box, nullptr) << "no box \"Error 0\"; the station's windows:\n"
+                            << Describe(probe::TopLevelWindows(station_->id()));
+    EXPECT_FALSE(station_->WaitExit(1s).has_value()) << "it ended before the box was answered";
+    std::string failure;
+    ASSERT_TRUE(probe::Click(box, 1, failure)) << failure;  // the box's OK
+    const std::optional<int> exit = station_->WaitExit(60s);
+    ASSERT_TRUE(exit.has_value()) << "still running 60 s after the box's OK";
+    EXPECT_EQ(*exit, Code(ExitStatus::NoDevice)) << station_->Output();
+}
+
 TEST_F(StationOnWindows, ClosesOnWmCloseAndSavesItsSettings) {
     SetDword("PreviewCapture", 0);
     ASSERT_TRUE(Start({"--device", "sim"}));

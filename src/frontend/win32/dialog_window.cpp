@@ -336,11 +336,18 @@ void DialogWindow::Sync(int id) {
                 ::SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
             break;
         }
-        case ControlKind::Edit:
+        case ControlKind::Edit: {
             SetControlText(control, s.text);
             if (((style & ES_READONLY) != 0) != s.readOnly)
                 ::SendMessageW(control, EM_SETREADONLY, s.readOnly, 0);
+            // A text to read, not to type into, is no stop of the Tab key: the keyboard goes to
+            // the edits that take typing (the name of a picture file, say); a click still
+            // selects.
+            const LONG_PTR current = ::GetWindowLongPtrW(control, GWL_STYLE);
+            const LONG_PTR wanted = s.readOnly ? (current & ~WS_TABSTOP) : (current | WS_TABSTOP);
+            if (wanted != current) ::SetWindowLongPtrW(control, GWL_STYLE, wanted);
             break;
+        }
         case ControlKind::RadioButton:
         case ControlKind::CheckBox:
             SetControlText(control, s.text);
@@ -389,6 +396,14 @@ void DialogWindow::ControlInvalidated(int id) {
     if (const HWND control = ControlWindow(id)) ::InvalidateRect(control, nullptr, FALSE);
 }
 
+void DialogWindow::GiveFocusBack(int id, HWND control) {
+    // A control that takes no focus had it only while it was pressed: it goes back where it
+    // was.
+    if (::GetFocus() != control || NativeControlOf(*dialog_->Control(id).source).takesFocus) return;
+    ::SetFocus(focusBeforeClick_ != nullptr && ::IsWindow(focusBeforeClick_) ? focusBeforeClick_
+                                                                             : hwnd_);
+}
+
 void DialogWindow::OnCommandMessage(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
@@ -403,12 +418,7 @@ void DialogWindow::OnCommandMessage(WPARAM wParam, LPARAM lParam) {
         case ControlKind::RadioButton:
         case ControlKind::CheckBox:
             if (code != BN_CLICKED) return;
-            // The button had the focus only while it was pressed: it goes back where it was.
-            if (::GetFocus() == control &&
-                !NativeControlOf(*dialog_->Control(id).source).takesFocus)
-                ::SetFocus(focusBeforeClick_ != nullptr && ::IsWindow(focusBeforeClick_)
-                               ? focusBeforeClick_
-                               : hwnd_);
+            GiveFocusBack(id, control);
             dialog_->Click(id);
             return;
         case ControlKind::Edit: {

@@ -106,6 +106,7 @@ private:
                                         UINT_PTR id, DWORD_PTR data);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommandMessage(WPARAM wParam, LPARAM lParam);
+    void GiveFocusBack(int id, HWND control);
     LRESULT OnNotify(const NMHDR& header);
     void OnScroll(HWND control, int code);
     void PaintLivePicture(HWND window);

@@ -62,7 +62,8 @@ NativeControl NativeControlOf(const ControlTemplate& control) {
             return {UPDOWN_CLASSW, style, 0, false};
         }
         case ControlKind::TabControl:
-            return {WC_TABCONTROLW, kChild | WS_CLIPCHILDREN | group, 0, false};
+            // The keyboard stays with the pages.
+            return {WC_TABCONTROLW, kChild | WS_CLIPCHILDREN | TCS_FOCUSNEVER | group, 0, false};
         case ControlKind::LivePicture: return {kLivePictureClass, kChild | group, 0, false};
     }
     return {WC_STATICW, kChild, 0, false};
