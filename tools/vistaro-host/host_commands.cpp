@@ -1,8 +1,7 @@
 #include "host_commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -10,8 +9,6 @@
 #include <ostream>
 
 #include "arguments/argument_reader.h"
-#include "platform/host_channel.h"
-#include "platform/posix/station_socket.h"
 
 namespace vistaro::host {
 
@@ -19,6 +16,44 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#ifdef _WIN32
+constexpr std::string_view kUsage =
+    "usage: vistaro-host [--timeout S] register\n"
+    "       vistaro-host [--timeout S] hide | show | close\n"
+    "       vistaro-host [--timeout S] press ID|capture|save|dont-save|adjust\n"
+    "       vistaro-host [--timeout S] capture --out FILE\n"
+    "\n"
+    "Drives the running station by window messages, as a host application does: it finds the\n"
+    "station as the top-level window captioned \"Vistaro\" and hears it on a window of its own.\n"
+    "\n"
+    "  register        registers as the station's host (which makes the clipboard its\n"
+    "                  delivery target), then prints every notification as it comes, one line\n"
+    "                  each: '1324 WM_PICTUREREADY', '1325 WM_STATIONCLOSED', 'N ?' for others.\n"
+    "                  Says on standard error once registered; a later registration (also\n"
+    "                  by 'capture') replaces this one. Ends when the station's window goes.\n"
+    "                  Waits without bound unless --timeout is given, and then ends after\n"
+    "                  that long with status 2.\n"
+    "  hide, show      hides the station's window (it saves its settings) or shows it again.\n"
+    "  press ID        clicks the control ID (1..65535), or one of the buttons by name:\n"
+    "                  capture 1023, save 1029, dont-save 1028, adjust 1044.\n"
+    "  close           asks the station to close; it answers once its close routine has run.\n"
+    "  capture         registers, presses Capture and writes the picture the station puts on\n"
+    "                  the clipboard (CF_DIB) to --out FILE (.bmp, or .jpg/.jpeg at quality\n"
+    "                  95; PNG is not written here), keeping its resolution; the file is\n"
+    "                  replaced only once complete. When no picture comes within 3 s (half the\n"
+    "                  timeout when that is shorter), the station is taken to hold it for\n"
+    "                  review and Save is pressed.\n"
+    "\n"
+    "  --timeout S     seconds (fractions allowed) to wait for each reply of the station and\n"
+    "                  for the picture; default 30.\n"
+    "  --out FILE      the picture file of 'capture'.\n"
+    "  --help          this text.\n"
+    "  --version       the version (as the only argument).\n"
+    "\n"
+    "Exit status: 0 done; 1 the station is not running (no window \"Vistaro\") or went away;\n"
+    "2 timed out; 3 the picture could not be read (no image on the clipboard) or written;\n"
+    "64 usage.\n";
+#else
 constexpr std::string_view kUsage =
     "usage: vistaro-host [--timeout S] register\n"
     "       vistaro-host [--timeout S] hide | show | close\n"
@@ -56,6 +91,7 @@ constexpr std::string_view kUsage =
     "Exit status: 0 done; 1 the station is not running, went away, or its socket is refused;\n"
     "2 timed out; 3 the picture could not be read (no display, no image on the clipboard) or\n"
     "written; 64 usage.\n";
+#endif
 
 // Longer waits than this are surely a typing error; it also keeps the arithmetic in range.
 constexpr double kMaxTimeoutSeconds = 1'000'000;
@@ -99,19 +135,70 @@ std::optional<std::uint16_t> ParseControl(const std::string& text) {
     return static_cast<std::uint16_t>(id);
 }
 
-std::optional<PictureFormat> FormatOf(const std::string& file) {
-    const std::size_t slash = file.rfind('/');
+// A picture file of `capture`, known by the extension of --out (in any case).
+struct PictureFile {
+    std::string_view extension;  // lower case, without the dot
+    PictureFormat format;
+    bool written;  // false: the other system's tool writes it; refused here by name
+};
+
+#ifdef _WIN32
+// Through the station's imaging library, which writes the two formats the station delivers.
+// Windows takes either slash between folders.
+constexpr std::array<PictureFile, 4> kPictureFiles{{
+    {"bmp", PictureFormat::Bmp, true},
+    {"jpg", PictureFormat::Jpeg, true},
+    {"jpeg", PictureFormat::Jpeg, true},
+    {"png", PictureFormat::Png, false},
+}};
+constexpr std::string_view kFolderSeparators = "\\/";
+#else
+// Through Qt's image writers.
+constexpr std::array<PictureFile, 3> kPictureFiles{{
+    {"png", PictureFormat::Png, true},
+    {"jpg", PictureFormat::Jpeg, true},
+    {"jpeg", PictureFormat::Jpeg, true},
+}};
+constexpr std::string_view kFolderSeparators = "/";
+#endif
+
+constexpr bool LowerCaseWithoutDot(std::string_view extension) {
+    return !extension.empty() && std::all_of(extension.begin(), extension.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+static_assert(std::all_of(kPictureFiles.begin(), kPictureFiles.end(),
+                          [](const PictureFile& f) { return LowerCaseWithoutDot(f.extension); }),
+              "extensions are matched in lower case, without their dot");
+
+// The extensions this build writes, as a person reads them: ".png, .jpg or .jpeg".
+std::string WrittenExtensions() {
+    std::vector<std::string_view> written;
+    for (const PictureFile& file : kPictureFiles)
+        if (file.written) written.push_back(file.extension);
+    std::string text;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (i > 0) text += i + 1 == written.size() ? " or " : ", ";
+        text += ".";
+        text += written[i];
+    }
+    return text;
+}
+
+// The entry of the file's extension; null when it has none this table knows.
+const PictureFile* PictureFileOf(const std::string& file) {
+    const std::size_t slash = file.find_last_of(kFolderSeparators);
     const std::size_t dot = file.rfind('.');
     // A dot that starts the name (".png") makes a hidden file, not an extension.
     if (dot == std::string::npos || (slash != std::string::npos && dot <= slash + 1) || dot == 0) {
-        return std::nullopt;
+        return nullptr;
     }
     std::string extension = file.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == "png") return PictureFormat::Png;
-    if (extension == "jpg" || extension == "jpeg") return PictureFormat::Jpeg;
-    return std::nullopt;
+    for (const PictureFile& known : kPictureFiles)
+        if (known.extension == extension) return &known;
+    return nullptr;
 }
 
 ParseResult Problem(std::string problem) { return {std::nullopt, std::move(problem)}; }
@@ -166,27 +253,20 @@ private:
     }
 
     int Connect() {
-        const std::string& path = context_.socketPath;
-        ConnectResult connection = StationClient::Connect(path);
-        switch (connection.status) {
-            case ConnectStatus::Ok: client_ = std::move(connection.client); return kExitOk;
-            case ConnectStatus::NotRunning: {
-                struct stat info;
-                const bool present = ::lstat(path.c_str(), &info) == 0;
-                Complain(std::string("the station is not running (") +
-                         (present ? "nobody listens on " : "no socket at ") + path + ")");
-                return kExitNotRunning;
-            }
-            case ConnectStatus::Failed: break;
+        StationConnection connection = context_.connect();
+        if (connection.link == nullptr) {
+            Complain(connection.problem);
+            return connection.status;
         }
-        Complain(connection.error);
-        return kExitNotRunning;
+        link_ = std::move(connection.link);
+        where_ = std::move(connection.where);
+        return kExitOk;
     }
 
     // Sends one message and waits for the station's answer; answers an exit status.
     int Ask(std::uint32_t message, std::int64_t wParam, std::optional<Millis> timeout = {}) {
         const Millis limit = timeout.value_or(invocation_.timeout);
-        const HostReply reply = client_->Send(message, wParam, 0, limit);
+        const HostReply reply = link_->Send(message, wParam, 0, limit);
         switch (reply.status) {
             case HostSendStatus::Replied: return kExitOk;
             case HostSendStatus::TimedOut:
@@ -201,39 +281,38 @@ private:
     }
 
     int Register() {
-        client_->SetHandler([this](std::uint32_t message, std::int64_t, std::int64_t) {
+        link_->SetHandler([this](std::uint32_t message, std::int64_t, std::int64_t) {
             // One line per notification, at once: whoever reads our output reacts to it while
             // we keep waiting.
             *context_.out << message << ' ' << NotificationName(message) << '\n' << std::flush;
             return std::int64_t{0};
         });
-        if (const int status = Ask(WM_HOSTREGISTER, context_.hostHandle); status != kExitOk) {
+        if (const int status = Ask(WM_HOSTREGISTER, link_->HostHandle()); status != kExitOk) {
             return status;
         }
         // From here on the station tells us, and nobody else: whoever started us in the
         // background may go on (a later registration, also by `capture`, replaces this one).
-        Complain("registered with the station on " + context_.socketPath +
-                 "; waiting for its notifications");
+        Complain("registered with the station " + where_ + "; waiting for its notifications");
         if (!invocation_.timeoutGiven) {
-            while (client_->Pump(kPumpSlice)) {
+            while (link_->Pump(kPumpSlice)) {
             }
             return kExitOk;
         }
         const Clock::time_point deadline = Clock::now() + invocation_.timeout;
-        while (client_->connected()) {
+        while (link_->connected()) {
             const Clock::time_point now = Clock::now();
             if (now >= deadline) {
                 Complain("still registered after " + Duration(invocation_.timeout) +
                          " (--timeout); ending");
                 return kExitTimedOut;
             }
-            (void)client_->Pump(std::chrono::ceil<Millis>(deadline - now));
+            (void)link_->Pump(std::chrono::ceil<Millis>(deadline - now));
         }
         return kExitOk;
     }
 
     int Close() {
-        const HostReply reply = client_->Send(WM_CLOSE, 0, 0, invocation_.timeout);
+        const HostReply reply = link_->Send(WM_CLOSE, 0, 0, invocation_.timeout);
         switch (reply.status) {
             case HostSendStatus::Replied:
             // A station that ends before its answer gets out has closed all the same.
@@ -246,23 +325,23 @@ private:
 
     // Pumps until the picture is announced, the station goes or `until`; true once announced.
     bool WaitForPicture(Clock::time_point until) {
-        while (!pictureReady_ && !stationClosed_ && client_->connected()) {
+        while (!pictureReady_ && !stationClosed_ && link_->connected()) {
             const Clock::time_point now = Clock::now();
             if (now >= until) break;
-            (void)client_->Pump(std::chrono::ceil<Millis>(until - now));
+            (void)link_->Pump(std::chrono::ceil<Millis>(until - now));
         }
         return pictureReady_;
     }
 
     int Capture() {
-        client_->SetHandler([this](std::uint32_t message, std::int64_t, std::int64_t) {
+        link_->SetHandler([this](std::uint32_t message, std::int64_t, std::int64_t) {
             if (message == WM_PICTUREREADY) pictureReady_ = true;
             if (message == WM_STATIONCLOSED) stationClosed_ = true;
             return std::int64_t{0};
         });
         // Registering makes the clipboard the station's delivery target and us the host it
         // tells when the picture is there.
-        if (const int status = Ask(WM_HOSTREGISTER, context_.hostHandle); status != kExitOk) {
+        if (const int status = Ask(WM_HOSTREGISTER, link_->HostHandle()); status != kExitOk) {
             return status;
         }
         // The station answers the press once its capture sequence has run; without review the
@@ -271,7 +350,7 @@ private:
         const Clock::time_point pressed = Clock::now();
         const Clock::time_point deadline = pressed + invocation_.timeout;
         const Millis grace = std::min(kReviewGrace, invocation_.timeout / 2);
-        if (!WaitForPicture(pressed + grace) && !stationClosed_ && client_->connected()) {
+        if (!WaitForPicture(pressed + grace) && !stationClosed_ && link_->connected()) {
             // The station cannot be asked whether it reviews pictures. Save with nothing under
             // review does nothing, so pressing it is safe either way.
             const Millis left = std::chrono::ceil<Millis>(deadline - Clock::now());
@@ -282,7 +361,7 @@ private:
             (void)WaitForPicture(deadline);
         }
         if (!pictureReady_) {
-            if (stationClosed_ || !client_->connected()) {
+            if (stationClosed_ || !link_->connected()) {
                 Complain("the station closed before it delivered the picture");
                 return kExitNotRunning;
             }
@@ -292,13 +371,14 @@ private:
         }
         // Hang up before reading: the clipboard is served by the station's event loop, which
         // must not be kept waiting on us meanwhile.
-        client_.reset();
+        link_.reset();
         return context_.desk.writePicture(invocation_.out, invocation_.format);
     }
 
     const Invocation& invocation_;
     const HostContext& context_;
-    std::unique_ptr<StationClient> client_;
+    std::unique_ptr<StationLink> link_;
+    std::string where_;
     bool pictureReady_ = false;
     bool stationClosed_ = false;
 };
@@ -367,11 +447,21 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     if (command == "capture") {
         if (operands != 0) return Problem("'capture' takes nothing more than --out FILE");
         if (!out || out->empty()) return Problem("'capture' needs --out FILE");
-        const std::optional<PictureFormat> format = FormatOf(*out);
-        if (!format) return Problem("--out " + *out + ": the file must end in .png, .jpg or .jpeg");
+        const PictureFile* file = PictureFileOf(*out);
+        if (file == nullptr) {
+            return Problem("--out " + *out + ": the file must end in " + WrittenExtensions());
+        }
+        if (!file->written) {
+            std::string name(file->extension);
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            return Problem("--out " + *out + ": " + name +
+                           " files are not written here; the file must end in " +
+                           WrittenExtensions());
+        }
         invocation.command = Command::Capture;
         invocation.out = *out;
-        invocation.format = *format;
+        invocation.format = file->format;
         return {invocation, {}};
     }
     return Problem("unknown command '" + command + "'");

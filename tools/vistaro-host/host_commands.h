@@ -1,17 +1,21 @@
 // The commands of vistaro-host, a host application on the command line: argument parsing and
-// the conversation with the station over its socket. The desktop (the clipboard, writing the
-// picture file) stays outside, behind PictureDesk, so this part needs no display and no Qt.
+// the conversation with the station, the same on every system. How the station is reached (its
+// socket on Linux, its window on Windows) is behind StationLink, and the desktop (the
+// clipboard, writing the picture file) behind PictureDesk, so this part needs no display, no
+// Qt and no system header.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/host_channel.h"
 
 namespace vistaro::host {
 
@@ -33,7 +37,9 @@ inline constexpr Millis kDefaultTimeout{30'000};
 inline constexpr Millis kReviewGrace{3'000};
 
 enum class Command : std::uint8_t { Register, Hide, Show, Press, Close, Capture };
-enum class PictureFormat : std::uint8_t { Png, Jpeg };
+// The picture files of `capture`. The Linux tool writes PNG and JPEG through Qt; the Windows
+// tool BMP and JPEG through the station's own imaging library.
+enum class PictureFormat : std::uint8_t { Png, Jpeg, Bmp };
 
 struct Invocation {
     bool help = false;
@@ -68,9 +74,45 @@ struct PictureDesk {
     std::function<int(const std::string& file, PictureFormat format)> writePicture;
 };
 
+// Answers one message of the station (a notification): (message, wParam, lParam) -> result.
+using NotificationHandler =
+    std::function<std::int64_t(std::uint32_t message, std::int64_t wParam, std::int64_t lParam)>;
+
+// The host's end of the conversation, as long as the station is reachable: the station socket's
+// connection on Linux, the station's window and a window of the tool's own on Windows.
+class StationLink {
+public:
+    virtual ~StationLink() = default;
+
+    // What WM_HOSTREGISTER tells the station to call us: the process id on Linux, the tool's
+    // own window on Windows.
+    virtual std::int64_t HostHandle() const = 0;
+    // Answers the station's notifications; until one is set they are answered with 0. It runs
+    // at once whenever one arrives, also while Send waits, so that the station's own wait for
+    // our answer always ends; it must not call Send.
+    virtual void SetHandler(NotificationHandler handler) = 0;
+    // Sends a message and waits up to `timeout` for the station's answer, answering its
+    // notifications meanwhile. Gone: the station went before it answered.
+    virtual HostReply Send(std::uint32_t message, std::int64_t wParam, std::int64_t lParam,
+                           Millis timeout) = 0;
+    // Waits up to `timeout` for notifications and answers them; returns after the first batch
+    // or the timeout. False once the station is gone.
+    virtual bool Pump(Millis timeout) = 0;
+    // False once the station is gone (its connection closed, its window destroyed).
+    virtual bool connected() const = 0;
+};
+
+// The outcome of reaching the station.
+struct StationConnection {
+    std::unique_ptr<StationLink> link;  // set when the station was reached
+    int status = kExitNotRunning;       // when it was not
+    std::string problem;                // why not, for the user
+    std::string where;  // how it was reached, for "registered with the station <where>"
+};
+
 struct HostContext {
-    std::string socketPath;
-    std::int64_t hostHandle = 0;  // what WM_HOSTREGISTER tells the station to call us
+    // Reaches the station; run once per command, after the desk has opened.
+    std::function<StationConnection()> connect;
     std::ostream* out = nullptr;  // notification lines of `register`
     std::ostream* err = nullptr;  // messages, prefixed "vistaro-host: "
     PictureDesk desk;             // only `capture` uses it
