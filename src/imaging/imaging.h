@@ -5,6 +5,7 @@
 // A failed operation leaves the bitmap as it was. No call throws.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -123,8 +124,10 @@ int ImgSharpen(ImgBitmap& bitmap, int strength);
 // ("cannot create /pictures/.Vistaro.JPG.k3x9q2: Permission denied"), or the status's text.
 int ImgSave(std::string_view fileName, const ImgBitmap& bitmap, int format, int bitsPerPixel,
             int qualityFactor, unsigned flags, std::string* failure = nullptr);
-// The JPEG quality (1 to 100) a "Compression Factor" stands for.
-int ImgJpegQuality(int qualityFactor);
+// The JPEG quality (1 to 100) a "Compression Factor" stands for. The setting counts compression
+// up from best quality: factor 10, the default, is quality 90. Factors of 99 and more give the
+// lowest quality libjpeg takes, 1.
+constexpr int ImgJpegQuality(int qualityFactor) { return 100 - std::clamp(qualityFactor, 0, 99); }
 // The encoded file in memory, for ImgSave and its tests; empty on failure.
 std::vector<std::uint8_t> ImgEncodeJpeg(const ImgBitmap& bitmap, int qualityFactor);
 std::vector<std::uint8_t> ImgEncodeBmp(const ImgBitmap& bitmap);

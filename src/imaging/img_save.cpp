@@ -26,10 +26,6 @@ using img_detail::BottomUpPaddedRows;
 using img_detail::Guarded;
 using img_detail::Usable;
 
-// The setting counts compression up from best quality: factor 10, the default, is quality 90.
-// Factors of 99 and more give the lowest quality libjpeg takes, 1.
-int ImgJpegQuality(int qualityFactor) { return 100 - std::clamp(qualityFactor, 0, 99); }
-
 namespace {
 
 constexpr double kMetersPerInch = 0.0254;
