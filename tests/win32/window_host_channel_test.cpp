@@ -88,9 +88,7 @@ public:
         if (window_ != nullptr) ::DestroyWindow(window_);
     }
     HWND hwnd() const { return window_; }
-    HostId host() const {
-        return static_cast<HostId>(reinterpret_cast<std::uintptr_t>(window_));
-    }
+    HostId host() const { return static_cast<HostId>(reinterpret_cast<std::uintptr_t>(window_)); }
     void Destroy() {
         ::DestroyWindow(window_);
         window_ = nullptr;
