@@ -21,6 +21,7 @@
 
 #ifdef _WIN32
 #include "platform/win32/system_error_text.h"
+#include "support/win32_handle.h"
 #else
 extern char** environ;  // NOLINT: POSIX declares it nowhere
 #endif
@@ -93,54 +94,6 @@ std::string Error(std::string_view what) {
     return std::string(what) + " failed: error " + std::to_string(::GetLastError());
 }
 
-class Handle {
-public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    ~Handle() {
-        if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) ::CloseHandle(handle_);
-    }
-    Handle(Handle&& other) noexcept : handle_(other.handle_) {
-        other.handle_ = INVALID_HANDLE_VALUE;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return handle_; }
-    bool ok() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
-private:
-    HANDLE handle_;
-};
-
-// A temporary file the child inherits as one of its standard handles; it goes away when the
-// last handle closes. Files rather than pipes: the child may fill both outputs while it waits
-// for nothing, and files never block it, so no reader threads are needed.
-Handle TemporaryFile(std::string& failure) {
-    wchar_t folder[MAX_PATH + 1] = {};
-    wchar_t name[MAX_PATH + 1] = {};
-    if (::GetTempPathW(MAX_PATH + 1, folder) == 0 ||
-        ::GetTempFileNameW(folder, L"vrp", 0, name) == 0) {
-        failure = Error("a temporary file's name");
-        return Handle();
-    }
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle file(::CreateFileW(
-        name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (!file.ok()) failure = Error("creating a temporary file");
-    return file;
-}
-
-std::string ReadFromStart(HANDLE file) {
-    std::string bytes;
-    if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return bytes;
-    std::array<char, 65536> chunk;
-    DWORD got = 0;
-    while (::ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) &&
-           got > 0)
-        bytes.append(chunk.data(), got);
-    return bytes;
-}
-
 // This process's environment with `additions` set over it, as CreateProcessW takes it.
 std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::string>>& additions) {
     std::vector<std::wstring> entries;
@@ -171,9 +124,9 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
 ProgramRun RunProgram(const std::filesystem::path& program,
                       const std::vector<std::string>& arguments, const RunOptions& options) {
     ProgramRun run;
-    Handle in = TemporaryFile(run.err);
-    Handle out = TemporaryFile(run.err);
-    Handle err = TemporaryFile(run.err);
+    Handle in = InheritedTemporaryFile(run.err);
+    Handle out = InheritedTemporaryFile(run.err);
+    Handle err = InheritedTemporaryFile(run.err);
     if (!in.ok() || !out.ok() || !err.ok()) return run;
     DWORD written = 0;
     if (!options.input.empty() &&

@@ -23,6 +23,7 @@
 #include "platform/win32/win_registry.h"
 #include "settings/registry_hive.h"
 #include "settings/settings_store.h"
+#include "station/single_copy.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "vistaro-settings/settings_import.h"
@@ -138,8 +139,11 @@ protected:
     }
     // A REG_DWORD of camera type 0's key as the station left it; nothing when it is not one.
     std::optional<std::uint32_t> Dword(std::string_view name) {
+        return DwordIn(kSettingsKeyType0, name);
+    }
+    std::optional<std::uint32_t> DwordIn(std::string_view path, std::string_view name) {
         RegKey key = kNoRegKey;
-        if (registry_.OpenKey(kSettingsKeyType0, key) != RegStatus::Ok) return std::nullopt;
+        if (registry_.OpenKey(path, key) != RegStatus::Ok) return std::nullopt;
         std::array<std::uint8_t, 4> data{};
         const RegValueInfo info = registry_.QueryValue(key, name, data);
         EXPECT_EQ(registry_.CloseKey(key), RegStatus::Ok);
@@ -336,6 +340,29 @@ TEST_F(StationOnWindows, WithoutACaptureDeviceTheOperatorIsToldAndTheStationEnds
     const std::optional<int> exit = station_->WaitExit(60s);
     ASSERT_TRUE(exit.has_value()) << "still running 60 s after the box's OK";
     EXPECT_EQ(*exit, Code(ExitStatus::NoDevice)) << station_->Output();
+}
+
+TEST_F(StationOnWindows, ASecondCopyClosesTheFirstAsksTheDriverToRestartAndTakesOver) {
+    ASSERT_EQ(registry_.DeleteKey(kDriverKey), RegStatus::Ok);
+    ASSERT_TRUE(Start({"--device", "sim"}));
+    probe::Window window = WaitForStation();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitForLivePicture(window).has_value());
+    std::unique_ptr<probe::Program> first = std::move(station_);
+
+    ASSERT_TRUE(Start({"--device", "sim"}));
+    // The first runs its whole close routine and ends by itself.
+    const std::optional<int> exit = first->WaitExit(60s);
+    ASSERT_TRUE(exit.has_value()) << "the first station still runs";
+    EXPECT_EQ(*exit, Code(ExitStatus::Done)) << first->Output();
+    // The second is the station now: the one window captioned "Vistaro", live, and it asked
+    // the driver to restart before it took the camera.
+    window = WaitForStation();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(DwordIn(kDriverKey, kRestartDriverValue), 1u);
+    EXPECT_TRUE(WaitForLivePicture(window).has_value());
+    EXPECT_FALSE(station_->WaitExit(0ms).has_value());
+    EXPECT_EQ(registry_.DeleteKey(kDriverKey), RegStatus::Ok);
 }
 
 TEST_F(StationOnWindows, ClosesOnWmCloseAndSavesItsSettings) {

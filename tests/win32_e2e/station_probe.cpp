@@ -39,34 +39,6 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
     return true;
 }
 
-// A file the child inherits as its standard output or error; gone when the last handle is.
-Handle TemporaryFile(std::string& failure) {
-    wchar_t folder[MAX_PATH + 1] = {};
-    wchar_t name[MAX_PATH + 1] = {};
-    if (::GetTempPathW(MAX_PATH + 1, folder) == 0 ||
-        ::GetTempFileNameW(folder, L"vpr", 0, name) == 0) {
-        failure = Failed("a temporary file's name");
-        return Handle();
-    }
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle file(::CreateFileW(
-        name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (!file.ok()) failure = Failed("creating a temporary file");
-    return file;
-}
-
-std::string ReadFromStart(HANDLE file) {
-    std::string bytes;
-    if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return bytes;
-    std::array<char, 65536> chunk;
-    DWORD got = 0;
-    while (::ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) &&
-           got > 0)
-        bytes.append(chunk.data(), got);
-    return bytes;
-}
-
 std::string TextOf(HWND window) {
     // Another process's caption is read from what the system keeps, without a message to it.
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
@@ -124,22 +96,6 @@ private:
 
 }  // namespace
 
-Handle& Handle::operator=(Handle&& other) noexcept {
-    if (this != &other) {
-        Reset();
-        handle_ = other.handle_;
-        other.handle_ = nullptr;
-    }
-    return *this;
-}
-
-bool Handle::ok() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
-void Handle::Reset() {
-    if (ok()) ::CloseHandle(handle_);
-    handle_ = nullptr;
-}
-
 std::unique_ptr<Program> Program::Start(const std::filesystem::path& program,
                                         const std::vector<std::string>& arguments,
                                         std::string& failure) {
@@ -147,8 +103,8 @@ std::unique_ptr<Program> Program::Start(const std::filesystem::path& program,
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      &inherit, OPEN_EXISTING, 0, nullptr));
-    started->out_ = TemporaryFile(failure);
-    started->err_ = TemporaryFile(failure);
+    started->out_ = test::InheritedTemporaryFile(failure);
+    started->err_ = test::InheritedTemporaryFile(failure);
     if (!input.ok() || !started->out_.ok() || !started->err_.ok()) {
         if (failure.empty()) failure = Failed("opening NUL");
         return nullptr;
@@ -194,8 +150,8 @@ void Program::Kill() {
 
 std::string Program::Output() const {
     if (!exit_) return "(still running)";
-    std::string text = ReadFromStart(out_.get());
-    const std::string errors = ReadFromStart(err_.get());
+    std::string text = test::ReadFromStart(out_.get());
+    const std::string errors = test::ReadFromStart(err_.get());
     if (!text.empty() && !errors.empty()) text += "\n";
     return text + errors;
 }

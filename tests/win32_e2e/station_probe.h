@@ -23,6 +23,7 @@
 
 #include "platform/geometry.h"
 #include "platform/toolkit.h"
+#include "support/win32_handle.h"
 
 // The system's window handle type, as its headers declare it.
 struct HWND__;
@@ -32,22 +33,7 @@ namespace vistaro::probe {
 using Window = HWND__*;
 
 // A handle closed when the object goes (a HANDLE: a process, a file).
-class Handle {
-public:
-    explicit Handle(void* handle = nullptr) : handle_(handle) {}
-    ~Handle() { Reset(); }
-    Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    Handle& operator=(Handle&& other) noexcept;
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    void* get() const { return handle_; }
-    bool ok() const;
-    void Reset();
-
-private:
-    void* handle_;
-};
+using Handle = test::Handle;
 
 // A program started and left running, as a person starts the station: its standard output and
 // error go to temporary files of its own. Ended (TerminateProcess) when the object goes while

@@ -1,10 +1,7 @@
 // The station's ports on Windows: the registry under HKEY_CURRENT_USER, the capture device's
-// driver, console control events as requests to close, the performance-counter clock, and the
-// field's own "C:\" for the default picture file and folder.
-//
-// Host window messages and single copy (the top-level window captioned "Vistaro") come with
-// the station's own window: until then no host reaches a Windows station, and TakeOver finds
-// no other copy to close.
+// driver, console control events as requests to close, the performance-counter clock, the
+// field's own "C:\" for the default picture file and folder, and host applications and single
+// copy by the station's window (the top-level window captioned "Vistaro").
 #include <memory>
 #include <string>
 
@@ -13,9 +10,12 @@
 #include "platform/win32/driver_device.h"
 #include "platform/win32/performance_clock.h"
 #include "platform/win32/win_registry.h"
+#include "platform/win32/window_host_channel.h"
 
 namespace vistaro {
 namespace {
+
+constexpr Millis kCloseBound{60000};
 
 class Win32Platform final : public StationPlatform {
 public:
@@ -31,7 +31,10 @@ public:
 
     std::unique_ptr<DeviceIo> OpenDriver() override { return MakeDriverDevice(); }
 
-    TakeOverResult TakeOver(const std::function<void()>&) override { return {}; }
+    // As long as on Linux for a running station to close.
+    TakeOverResult TakeOver(const std::function<void()>& afterClose) override {
+        return TakeOverByWindow(afterClose, kCloseBound);
+    }
 
     std::string PicturesFolder() override { return "C:\\"; }
 
