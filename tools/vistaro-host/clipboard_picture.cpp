@@ -1,8 +1,8 @@
 #include "clipboard_picture.h"
 
-// First: the system's headers as the station window's files include them, without the macros
+// First: the system's headers as the station's Windows files include them, without the macros
 // that would rewrite the host channel's and the toolkit's names.
-#include "frontend/win32/win_api.h"
+#include "platform/win32/windows_api.h"
 // (a block of its own, kept after it)
 #include <chrono>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // message-only window of the tool's own.
 #include "window_link.h"
 
-// First: the system's headers as the station window's files include them, without the macros
+// First: the system's headers as the station's Windows files include them, without the macros
 // that would rewrite the host channel's and the toolkit's names.
-#include "frontend/win32/win_api.h"
+#include "platform/win32/windows_api.h"
 // (a block of its own, kept after it)
 #include <algorithm>
 #include <chrono>
@@ -27,7 +27,7 @@ constexpr wchar_t kWindowClass[] = L"VistaroHostTool";
 // Private messages, which the station's notifications are: WM_USER up to where the numbers of
 // RegisterWindowMessageW begin. The system's own messages go to DefWindowProcW.
 constexpr UINT kPrivateEnd = 0xC000;
-static_assert(win32::system::kUser < WM_APP && WM_APP < kPrivateEnd);
+static_assert(windows_api::kUser < WM_APP && WM_APP < kPrivateEnd);
 
 // How often a wait looks whether the station's window is still there: a station that ends
 // sends nothing to say so when it has no host, or when it dies.
@@ -151,7 +151,7 @@ private:
                                 reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         }
         auto* self = reinterpret_cast<WindowLink*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self == nullptr || message < win32::system::kUser || message >= kPrivateEnd)
+        if (self == nullptr || message < windows_api::kUser || message >= kPrivateEnd)
             return ::DefWindowProcW(window, message, wParam, lParam);
         ++self->heard_;
         if (!self->handler_) return 0;
