@@ -10,6 +10,7 @@
 #define UNICODE
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 /* The station's messages: to the station... */
@@ -84,11 +85,18 @@ static BOOL PrintPicture(HWND own) {
     return TRUE;
 }
 
+/* A pause for the person watching: up to the end of a line; at once when the input has ended
+ * (no console to read from). */
+static void WaitForEnter(void) {
+    char line[80];
+    while (fgets(line, sizeof line, stdin) != NULL && strchr(line, '\n') == NULL) {
+    }
+}
+
 int main(void) {
     WNDCLASSW windowClass;
     HWND station;
     HWND own;
-    char line[16];
 
     setvbuf(stdout, NULL, _IONBF, 0); /* each line out at once, also into a pipe */
 
@@ -128,11 +136,10 @@ int main(void) {
     /* Hidden, the station stops its live picture and saves its settings. */
     if (!Ask(station, WM_HOSTHIDE, 0, "WM_HOSTHIDE")) return 1;
     printf("hidden; press Enter to show the station again\n");
-    if (fgets(line, sizeof line, stdin) == NULL) {
-        /* No console to read (input at its end): go on at once. */
-    }
+    WaitForEnter();
     if (!Ask(station, WM_HOSTSHOW, 0, "WM_HOSTSHOW")) return 1;
-    printf("shown\n");
+    printf("shown; press Enter to close the station\n");
+    WaitForEnter();
 
     /* The answer comes once the station's close routine has run, WM_STATIONCLOSED before it. */
     if (!Ask(station, WM_CLOSE, 0, "WM_CLOSE") && IsWindow(station)) return 1;
