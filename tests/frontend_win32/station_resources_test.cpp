@@ -144,6 +144,7 @@ TEST(StationResources, EveryProgramStatesTheProjectsVersionAndNoCompany) {
          "Vistaro settings tool"},
         {BuildFolder() / "tools" / "vistaro-frame.exe", "vistaro-frame",
          "Vistaro frame diagnostics"},
+        {BuildFolder() / "tools" / "vistaro-host.exe", "vistaro-host", "Vistaro host tool"},
     };
     const std::string version(kVersion);
     for (const Case& c : cases) {
