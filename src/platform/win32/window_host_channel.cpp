@@ -86,8 +86,8 @@ HostReply WindowHostChannel::Send(HostId host, std::uint32_t message, std::int64
     sending_ = true;
     ::SetLastError(ERROR_SUCCESS);
     const LRESULT sent = ::SendMessageTimeoutW(
-        window, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam),
-        SMTO_ABORTIFHUNG, static_cast<UINT>(std::max<Millis::rep>(timeout.count(), 0)), &result);
+        window, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam), SMTO_ABORTIFHUNG,
+        static_cast<UINT>(std::max<Millis::rep>(timeout.count(), 0)), &result);
     const DWORD error = ::GetLastError();
     sending_ = false;
     if (sent != 0) return {HostSendStatus::Replied, static_cast<std::int64_t>(result)};
