@@ -4,8 +4,18 @@
 # pages, completions and documents. Installs what the build needs first (Debian 12, apt).
 #   ./package.sh                 build the package
 #   sudo apt-get install ./vistaro_*.deb
+#   ./package.sh windows         vistaro-VERSION-windows-x64.zip and vistaro-VERSION-setup.exe
+#                                from the mingw preset's Release programs (NSIS's makensis)
 set -euo pipefail
 cd "$(dirname "$0")"
+
+if [ "${1:-}" = windows ]; then
+  scripts/windows-deps.sh
+  scripts/install-packages.sh package nsis zip
+  cmake --preset mingw >/dev/null
+  cmake --build --preset mingw --target vistaro vistaro-settings vistaro-frame vistaro-host
+  exec scripts/windows-package.sh build/mingw .
+fi
 
 packages=(cmake ninja-build g++ pkg-config libjpeg62-turbo-dev libsodium-dev qt6-base-dev
           libasound2-dev libxcb-xkb-dev librsvg2-bin scdoc dpkg-dev file)
