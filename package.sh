@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 if [ "${1:-}" = windows ]; then
   scripts/windows-deps.sh
-  scripts/install-packages.sh package nsis zip
+  scripts/install-packages.sh package nsis zip unzip
   cmake --preset mingw >/dev/null
   cmake --build --preset mingw --target vistaro vistaro-settings vistaro-frame vistaro-host
   exec scripts/windows-package.sh build/mingw .
