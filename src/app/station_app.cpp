@@ -141,11 +141,10 @@ std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(
         case Status::Only: break;
     }
     parts->hosts = std::move(takeOver.hosts);
+    // Both systems' sets give hosts a way in; a set of its own (a test's) may give none.
     if (!parts->hosts && takeOver.status != Status::NoHostAccess)
-        LogIf(log, LogLevel::Info, "start", [&] {
-            return "no host messages and no single copy on " +
-                   std::string(parts->platform->name()) + " yet";
-        });
+        LogIf(log, LogLevel::Info, "start",
+              [] { return std::string("no host can reach the station"); });
     return std::unique_ptr<Station>(new Station(std::move(parts)));
 }
 

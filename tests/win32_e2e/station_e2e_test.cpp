@@ -20,13 +20,10 @@
 
 #include "app/exit_status.h"
 #include "frontend/win32/clipboard_dib.h"
-#include "platform/win32/win_registry.h"
-#include "settings/registry_hive.h"
-#include "settings/settings_store.h"
 #include "station/single_copy.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
-#include "vistaro-settings/settings_import.h"
+#include "win32_e2e/station_keys.h"
 #include "win32_e2e/station_probe.h"
 
 namespace vistaro {
@@ -106,51 +103,23 @@ protected:
         GTEST_SKIP() << "this build makes no vistaro.exe yet (no `vistaro` target)";
 #endif
         ASSERT_TRUE(fs::exists(StationProgram())) << StationProgram() << ": build `vistaro`";
-        Hive saved;
-        ASSERT_EQ(tool::ReadStationKeys(registry_, saved), RegStatus::Ok);
-        saved_ = std::move(saved);
-        ClearStationKeys();
+        keys_.emplace();
+        ASSERT_TRUE(keys_->ok()) << "the station's keys could not be saved and cleared";
         // A station left by an earlier test would be closed by the next one as a second copy.
         ASSERT_TRUE(probe::WaitForNoWindow(kCaption, 10s)) << "a station is still there:\n"
                                                            << Describe(probe::TopLevelWindows());
     }
     void TearDown() override {
         station_.reset();  // ended, should the test have left it running
-        if (saved_) {
-            ClearStationKeys();
-            EXPECT_EQ(tool::ApplyImport(tool::DiffHives(Hive(), *saved_), registry_),
-                      RegStatus::Ok);
-        }
+        keys_.reset();     // the keys as they were before the test
     }
 
-    void ClearStationKeys() {
-        for (const std::string_view key : tool::StationKeys())
-            EXPECT_EQ(registry_.DeleteKey(*tool::PortPath(key)), RegStatus::Ok);
-    }
     // A REG_DWORD of camera type 0's key, as an administrator sets it before the station starts.
     void SetDword(std::string_view name, std::uint32_t value) {
-        RegKey key = kNoRegKey;
-        ASSERT_EQ(registry_.CreateKey(kSettingsKeyType0, key), RegStatus::Ok);
-        const std::array<std::uint8_t, 4> data{
-            static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-        EXPECT_EQ(registry_.SetValue(key, name, RegType::Dword, data), RegStatus::Ok);
-        EXPECT_EQ(registry_.CloseKey(key), RegStatus::Ok);
+        ASSERT_TRUE(keys_->SetDword(name, value)) << name;
     }
     // A REG_DWORD of camera type 0's key as the station left it; nothing when it is not one.
-    std::optional<std::uint32_t> Dword(std::string_view name) {
-        return DwordIn(kSettingsKeyType0, name);
-    }
-    std::optional<std::uint32_t> DwordIn(std::string_view path, std::string_view name) {
-        RegKey key = kNoRegKey;
-        if (registry_.OpenKey(path, key) != RegStatus::Ok) return std::nullopt;
-        std::array<std::uint8_t, 4> data{};
-        const RegValueInfo info = registry_.QueryValue(key, name, data);
-        EXPECT_EQ(registry_.CloseKey(key), RegStatus::Ok);
-        if (info.status != RegStatus::Ok || info.type != RegType::Dword || info.size != 4)
-            return std::nullopt;
-        return data[0] | (data[1] << 8) | (data[2] << 16) | (std::uint32_t{data[3]} << 24);
-    }
+    std::optional<std::uint32_t> Dword(std::string_view name) { return keys_->Dword(name); }
 
     // Starts the station; false (and the test failed) when it does not start.
     [[nodiscard]] bool Start(const std::vector<std::string>& arguments) {
@@ -208,8 +177,7 @@ protected:
         return std::nullopt;
     }
 
-    WinRegistry registry_{CurrentUserKey()};
-    std::optional<Hive> saved_;
+    std::optional<test::HeldStationKeys> keys_;
     std::unique_ptr<probe::Program> station_;
 };
 
@@ -343,7 +311,7 @@ TEST_F(StationOnWindows, WithoutACaptureDeviceTheOperatorIsToldAndTheStationEnds
 }
 
 TEST_F(StationOnWindows, ASecondCopyClosesTheFirstAsksTheDriverToRestartAndTakesOver) {
-    ASSERT_EQ(registry_.DeleteKey(kDriverKey), RegStatus::Ok);
+    ASSERT_TRUE(keys_->DeleteKey(kDriverKey));
     ASSERT_TRUE(Start({"--device", "sim"}));
     probe::Window window = WaitForStation();
     ASSERT_NE(window, nullptr);
@@ -359,10 +327,10 @@ TEST_F(StationOnWindows, ASecondCopyClosesTheFirstAsksTheDriverToRestartAndTakes
     // the driver to restart before it took the camera.
     window = WaitForStation();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(DwordIn(kDriverKey, kRestartDriverValue), 1u);
+    EXPECT_EQ(keys_->Dword(kRestartDriverValue, kDriverKey), 1u);
     EXPECT_TRUE(WaitForLivePicture(window).has_value());
     EXPECT_FALSE(station_->WaitExit(0ms).has_value());
-    EXPECT_EQ(registry_.DeleteKey(kDriverKey), RegStatus::Ok);
+    EXPECT_TRUE(keys_->DeleteKey(kDriverKey));
 }
 
 TEST_F(StationOnWindows, ClosesOnWmCloseAndSavesItsSettings) {

@@ -50,10 +50,12 @@ public:
         const bool set = registry_.SetValue(key, name, RegType::Dword, data) == RegStatus::Ok;
         return registry_.CloseKey(key) == RegStatus::Ok && set;
     }
-    // A REG_DWORD of camera type 0's key as the station left it; nothing when it is not one.
-    std::optional<std::uint32_t> Dword(std::string_view name) {
+    // A REG_DWORD as the station left it, of camera type 0's key unless another is named;
+    // nothing when it is not one.
+    std::optional<std::uint32_t> Dword(std::string_view name,
+                                       std::string_view path = kSettingsKeyType0) {
         RegKey key = kNoRegKey;
-        if (registry_.OpenKey(kSettingsKeyType0, key) != RegStatus::Ok) return std::nullopt;
+        if (registry_.OpenKey(path, key) != RegStatus::Ok) return std::nullopt;
         std::array<std::uint8_t, 4> data{};
         const RegValueInfo info = registry_.QueryValue(key, name, data);
         // A read key that will not close changes nothing the test looks at.
@@ -61,6 +63,11 @@ public:
         if (info.status != RegStatus::Ok || info.type != RegType::Dword || info.size != 4)
             return std::nullopt;
         return data[0] | (data[1] << 8) | (data[2] << 16) | (std::uint32_t{data[3]} << 24);
+    }
+
+    // Removes a key of the station's neighbours (the driver's), which the test sets or reads.
+    [[nodiscard]] bool DeleteKey(std::string_view path) {
+        return registry_.DeleteKey(path) == RegStatus::Ok;
     }
 
 private:
