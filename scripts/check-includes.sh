@@ -3,7 +3,7 @@
 #  - the portable core includes no Qt and no operating-system header: its angle-bracket
 #    includes are the C++ standard library, SIMD intrinsics, libjpeg and libsodium;
 #  - no quoted include of the core reaches across a library's line the wrong way: a core file
-#    includes no header of the simulator, the POSIX or Win32 adapters, the tone, the Qt front
+#    includes no header of the simulator, the face finder's adapters, the POSIX or Win32 adapters, the tone, the Qt front
 #    end, the application layer, the test fakes or the tools (the simulator and the fakes
 #    include their own headers, and each may include the core's);
 #  - the station's header (station/kelda_dlg.h) is included only by the station library's own
@@ -15,8 +15,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
 
-core_dirs=(src/camera src/head src/ui src/imaging src/settings src/resources src/station
-           src/sim src/testing)
+core_dirs=(src/camera src/head src/ui src/framing src/imaging src/settings src/resources
+           src/station src/sim src/testing)
 mapfile -t core < <(git ls-files "${core_dirs[@]}" 'src/platform/*.h' 'src/platform/*.cpp' |
                     grep -E '\.(h|cpp)$' | grep -v '^src/platform/.*/')
 allowed='^(([a-z_]+)|([a-z0-9]*intrin\.h)|jpeglib\.h|jerror\.h|sodium\.h)$'
@@ -31,8 +31,8 @@ done
 
 # Quoted includes: the folders above the core, or beside it, that a core file may not reach.
 # "sim/" and "testing/" stay open to the simulator's and the fakes' own files.
-above=(sim platform/posix platform/win32 platform/tone frontend app testing tools vistaro-frame
-       vistaro-settings vistaro-host)
+above=(sim face platform/posix platform/win32 platform/tone frontend app testing tools
+       vistaro-frame vistaro-settings vistaro-host)
 for f in "${core[@]}"; do
   home=${f#src/}
   home=${home%%/*}
@@ -58,7 +58,8 @@ while IFS= read -r f; do
 done < <(git grep -l '#include "station/kelda_dlg.h"' -- src tools fuzz)
 
 # The folders' order, highest first; an include may only name a folder at or below its own.
-order=(frontend app station testing sim adapters resources ui head imaging settings camera platform)
+order=(frontend app station testing sim face adapters resources ui framing head imaging settings camera
+       platform)
 declare -A rank
 for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done
 while IFS= read -r f; do
