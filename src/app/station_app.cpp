@@ -170,8 +170,13 @@ int Station::Run(FrontEnd& frontEnd) {
         FrontEnd& frontEnd;
         ~Withdrawal() { frontEnd.Withdraw(); }
     } withdrawal{frontEnd};
-    frontEnd.Present(dlg, dlg.m_Display, kAboutMenuText,
-                     [&dlg] { dlg.OnSysCommand(IDM_ABOUTBOX); });
+    std::vector<SystemMenuItem> menu{
+        {kAboutMenuText, [&dlg] { dlg.OnSysCommand(IDM_ABOUTBOX); }, {}}};
+    // The guides only where the station can look for faces: the item is absent elsewhere.
+    if (dlg.OffersFramingGuides())
+        menu.push_back({kFramingGuidesMenuText, [&dlg] { dlg.OnSysCommand(IDM_FRAMINGGUIDES); },
+                        [&dlg] { return dlg.m_FramingGuides != 0; }});
+    frontEnd.Present(dlg, dlg.m_Display, std::move(menu));
     frontEnd.BeforeExitProcess([&log] { log.Flush(); });
     // Host messages (and a second copy's close request) are handled whenever the event loop
     // runs, modal boxes included.

@@ -10,8 +10,9 @@
 
 #include <functional>
 #include <memory>
-#include <string_view>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "app/exit_status.h"
 #include "app/options.h"
@@ -26,16 +27,25 @@ class Toolkit;
 
 namespace vistaro::app {
 
+// An item the station adds to its window's system menu.
+struct SystemMenuItem {
+    std::string text;
+    std::function<void()> command;
+    // For a switch: whether it is on now, read each time the menu opens (the item is checked
+    // then). Empty for a plain command.
+    std::function<bool()> checked;
+};
+
 class FrontEnd : public EventLoop {
 public:
     // The toolkit adapter the station runs on.
     virtual Toolkit& toolkit() = 0;
 
     // The station's main dialog exists: build its window, with the live picture that `display`
-    // paints, and a system-menu item `aboutText` that runs `about`. The window shows itself
-    // when the start-up lays it out.
-    virtual void Present(Dialog& main, const CDisplayWindow& display, std::string_view aboutText,
-                         std::function<void()> about) = 0;
+    // paints, and `menu`'s items in its system menu, in order. The window shows itself when the
+    // start-up lays it out.
+    virtual void Present(Dialog& main, const CDisplayWindow& display,
+                         std::vector<SystemMenuItem> menu) = 0;
 
     // Calls `task` once from the event loop, as soon as it runs.
     virtual void Post(std::function<void()> task) = 0;

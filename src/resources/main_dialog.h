@@ -53,6 +53,12 @@ extern const DialogTemplate kAboutDialogTemplate;
 // The system menu's "About Vistaro" command and its text.
 inline constexpr int IDM_ABOUTBOX = 16;
 inline constexpr const char* kAboutMenuText = "&About Vistaro";
+// The system menu's switch of the framing guides, where the station has a face finder; the
+// item is checked while they are on.
+inline constexpr int IDM_FRAMINGGUIDES = 32;
+inline constexpr const char* kFramingGuidesMenuText = "Framing Guides";
+// System commands keep their low four bits for the system's own use.
+static_assert((IDM_ABOUTBOX & 0xF) == 0 && (IDM_FRAMINGGUIDES & 0xF) == 0);
 // The application icon.
 inline constexpr int IDR_MAINFRAME = 128;
 // The live picture's child window, created by the first preview tick.

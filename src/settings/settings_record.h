@@ -92,6 +92,9 @@ struct SettingsRecord {
 
     // Saved ("FlashDelay") but never loaded.
     std::int32_t m_FlashDelay = 0;
+
+    // The framing switches (framing_switches.h): read with the record, written when switched.
+    std::int32_t m_FramingGuides = 0;
 };
 
 }  // namespace vistaro

@@ -18,6 +18,7 @@ CKeldaDlg::CKeldaDlg(const StationPorts& ports)
       clock_(ports.clock),
       host_(ports.host),
       log_(ports.log != nullptr ? *ports.log : NullLog()),
+      faces_(ports.faces),
       head_(ports.link, ports.clock) {
     m_pAdjustSheet = std::make_unique<CMyPropSheet>("Adjust", ports.toolkit);
     for (const AdjustPage& page : kAdjustPages)

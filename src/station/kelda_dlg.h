@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "camera/camera_link.h"
+#include "framing/face_search.h"
 #include "head/camera_head.h"
 #include "imaging/imaging.h"
 #include "imaging/still_finishing.h"
@@ -36,6 +37,9 @@ struct StationPorts {
     Clock& clock;
     HostChannel* host = nullptr;  // none when the station serves no host applications
     Log* log = nullptr;           // the diagnostic log; none writes nothing
+    // Where the live picture's face is looked for; none (or one that can find nothing) offers
+    // no framing guides.
+    FaceSearch* faces = nullptr;
 };
 
 class CKeldaDlg : public Dialog, public SettingsRecord {
@@ -73,7 +77,8 @@ public:
     bool OnInitDialog();
     // The close request: zoom read back, camera closed, settings saved, host told.
     void OnClose() override;
-    // The system menu: its About item (command 16) shows the About box.
+    // The system menu: its About item (command 16) shows the About box; "Framing Guides"
+    // (command 32) turns the guides on or off.
     void OnSysCommand(int command);
     // Frame size, format and transfer for the camera type, then the stream is started.
     void ConfigureStream();
@@ -98,6 +103,18 @@ public:
 
     CDisplayWindow m_Display;
     bool m_BuildPreview = false;
+
+    // --- the framing guides: main_framing.cpp ---
+    // Whether the station can look for faces at all: the system menu offers the guides then.
+    bool OffersFramingGuides() const { return faces_ != nullptr && faces_->Available(); }
+    // The guides on or off, saved at once as "FramingGuides".
+    void OnFramingGuides();
+    // On every preview tick while the guides are on: the last search's result to the live
+    // picture, and the newest frame to the search when it is idle, at most every
+    // kFaceSearchPeriod.
+    void TrackFace();
+    static constexpr Millis kFaceSearchPeriod{100};
+    std::optional<Millis> m_LastFaceOffer;
 
     // --- a camera that stops: src/ui/main_watch.cpp ---
     // After every preview grab: whether it brought a whole frame. While frames are expected
@@ -282,7 +299,8 @@ protected:
     Registry& registry_;
     Clock& clock_;
     HostChannel* host_;
-    Log& log_;         // the ports' log, or NullLog() when they gave none
+    Log& log_;  // the ports' log, or NullLog() when they gave none
+    FaceSearch* faces_;
     CameraHead head_;  // the head protocol's primitives, over link_ and clock_
     std::string picturesFolder_;
     std::string aboutCaption_;

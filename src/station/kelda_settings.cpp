@@ -3,6 +3,7 @@
 #include <string>
 
 #include "resources/main_dialog.h"
+#include "settings/framing_switches.h"
 #include "settings/settings_store.h"
 #include "station/kelda_dlg.h"
 
@@ -29,6 +30,7 @@ void CKeldaDlg::LoadSettings() {
     const SettingsLoadReport report =
         LoadSettingsRecord(registry_, m_CameraType, picturesFolder_, *this, hooks, log_);
     passwordInRegistry_ = report.passwordInRegistry;
+    LoadFramingSwitches(registry_, m_CameraType, *this, log_);
     settingsLoaded_ = true;
 }
 

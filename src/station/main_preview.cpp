@@ -40,6 +40,7 @@ void CKeldaDlg::OnTimer(int) {
             link_.CamGrabFrame(m_Display.Bits(), shown.Bytes(), &returned) == CAM_OK;
         if (grabbed) ++m_Display.m_FramesShown;
         WatchFrames(grabbed && link_.LastGrabWhole());
+        TrackFace();
     }
     InvalidateControl(IDC_PREVIEW_WINDOW);
     StartPreview();

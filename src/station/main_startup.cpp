@@ -125,9 +125,14 @@ void CKeldaDlg::OnClose() {
 namespace vistaro {
 
 void CKeldaDlg::OnSysCommand(int command) {
-    if ((command & 0xFFF0) == IDM_ABOUTBOX) {
-        CAboutDlg about(toolkit(), aboutCaption_);
-        toolkit().RunModal(about, this);
+    switch (command & 0xFFF0) {
+        case IDM_ABOUTBOX: {
+            CAboutDlg about(toolkit(), aboutCaption_);
+            toolkit().RunModal(about, this);
+            break;
+        }
+        case IDM_FRAMINGGUIDES: OnFramingGuides(); break;
+        default: break;
     }
 }
 

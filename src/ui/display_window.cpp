@@ -26,7 +26,17 @@ void CDisplayWindow::Paint(PaintedImage& out) const {
         out = m_Review;
         return;
     }
-    if (!HasBitmap() || m_PaintWidth <= 0 || m_PaintHeight <= 0) return;
+    if (!PaintFrame(out)) return;
+    // The last frame stays as it was, at a quarter of its brightness: a frozen picture must not
+    // look like a live one, and the indication's text stands out on it.
+    if (m_NoPicture)
+        for (std::uint32_t& pixel : out.pixels) pixel = kBlack | ((pixel >> 2) & 0x003F3F3Fu);
+    else if (m_Guides)
+        DrawFramingGuides(out, *m_Guides);
+}
+
+bool CDisplayWindow::PaintFrame(PaintedImage& out) const {
+    if (!HasBitmap() || m_PaintWidth <= 0 || m_PaintHeight <= 0) return false;
     const int w = m_PaintWidth;
     const int h = m_PaintHeight;
     out.width = w;
@@ -87,10 +97,16 @@ void CDisplayWindow::Paint(PaintedImage& out) const {
                 dst[x] = kBlack | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
         }
     }
-    // The last frame stays as it was, at a quarter of its brightness: a frozen picture must not
-    // look like a live one, and the indication's text stands out on it.
-    if (m_NoPicture)
-        for (std::uint32_t& pixel : out.pixels) pixel = kBlack | ((pixel >> 2) & 0x003F3F3Fu);
+    return true;
+}
+
+std::string_view CDisplayWindow::GuideText() const {
+    if (!m_Guides || m_NoPicture || m_ShowingReview) return {};
+    return m_Guides->Advice();
+}
+
+std::uint32_t CDisplayWindow::GuideTextColour() const {
+    return m_Guides ? GuideColour(*m_Guides) : kGuideAmber;
 }
 
 // The painted columns [first, last) of a row whose first pixel takes the frame pixel (sx, sy)

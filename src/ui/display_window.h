@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "framing/framing_guides.h"
 #include "imaging/dib.h"
 #include "platform/geometry.h"
 
@@ -27,6 +30,9 @@ public:
     // area that fall outside the frame are black. Without a bitmap nothing is painted.
     // While a picture is under review it is painted instead of the live frame.
     void Paint(PaintedImage& out) const;
+    // The live frame's crop alone, as Paint renders it without a review, the indication or the
+    // guides: what the face search looks at. False, and `out` untouched, without a bitmap.
+    bool PaintFrame(PaintedImage& out) const;
     void ClearReview() {
         m_ShowingReview = false;
         m_Review = {};
@@ -38,6 +44,14 @@ public:
     static constexpr const char* kNoPictureText = "No picture from the camera";
     bool m_NoPicture = false;
     std::string m_NoPictureReason;
+
+    // The framing guides over the live picture, while they are on: the bands and the marks of
+    // the last face search, drawn by Paint, and one line of advice that a front end writes
+    // inside the picture (GuideText, in GuideTextColour). Never over a picture under review,
+    // nor while the camera brings no picture (the last search no longer matches what shows).
+    std::optional<FramingGuides> m_Guides;
+    std::string_view GuideText() const;
+    std::uint32_t GuideTextColour() const;
 
     // Frames grabbed into the bitmap so far; 0 while it still holds the black of its creation.
     std::uint64_t m_FramesShown = 0;

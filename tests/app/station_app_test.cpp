@@ -69,11 +69,13 @@ public:
     Toolkit& toolkit() override { return toolkit_; }
     FakeToolkit& desktop() { return toolkit_; }
 
-    void Present(Dialog& main, const CDisplayWindow&, std::string_view,
-                 std::function<void()> about) override {
+    void Present(Dialog& main, const CDisplayWindow&, std::vector<SystemMenuItem> menu) override {
         main_ = &main;
-        if (openAboutFirst) Post(std::move(about));
+        menu_ = menu;
+        if (openAboutFirst) Post(std::move(menu.front().command));
     }
+    // The system menu's items, as the station gave them.
+    std::vector<SystemMenuItem> menu_;
     // The operator opens the About box before the start-up runs.
     bool openAboutFirst = false;
     void WhenReady(Waitable, std::function<void()>) override {}

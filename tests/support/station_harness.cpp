@@ -85,12 +85,13 @@ std::string RequestText(const sim::SimRequest& r) {
 
 }  // namespace
 
-StationHarness::StationHarness(sim::SimOptions options, std::optional<LogLevel> logLevel)
+StationHarness::StationHarness(sim::SimOptions options, std::optional<LogLevel> logLevel,
+                               FaceSearch* faces)
     : log(logLevel),
       device(clock, std::move(options)),
       link(device, log),
       toolkit(clock),
-      dlg(StationPorts{link, registry, toolkit, clock, &host, &log}) {
+      dlg(StationPorts{link, registry, toolkit, clock, &host, &log, faces}) {
     // Host messages arrive through the event loop, as on the desktop.
     host.SetPoster([this](std::function<void()> deliver) { toolkit.Post(std::move(deliver)); });
     device.SetRequestObserver([this](const sim::SimRequest& request) {

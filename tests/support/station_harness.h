@@ -23,8 +23,10 @@ namespace vistaro::test {
 class StationHarness {
 public:
     // `logLevel`: the lowest level the harness's log asks for (MemoryLog::kOff: none).
+    // `faces`: where the station looks for the live picture's face; none offers no guides.
     explicit StationHarness(sim::SimOptions options = {},
-                            std::optional<LogLevel> logLevel = LogLevel::Debug);
+                            std::optional<LogLevel> logLevel = LogLevel::Debug,
+                            FaceSearch* faces = nullptr);
     // The link closes the device as it goes; the traffic record is gone by then.
     ~StationHarness() { device.SetRequestObserver(nullptr); }
 

@@ -50,6 +50,7 @@ protected:
         QPainter painter(this);
         painter.drawImage(0, 0, view_);
         if (display_.m_NoPicture) PaintNoPicture(painter);
+        if (!display_.GuideText().empty()) PaintGuideText(painter);
         if (afterPaint) afterPaint();
     }
 
@@ -76,6 +77,27 @@ private:
         painter.drawText(QRect(8, middle + 4, area.width() - 16, area.height() / 2 - 8),
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                          QString::fromStdString(display_.m_NoPictureReason));
+    }
+
+    // The guides' advice: one line in the guides' colour on a dark box near the picture's
+    // bottom, below the chin band, where it hides least of the subject.
+    void PaintGuideText(QPainter& painter) {
+        const std::string_view advice = display_.GuideText();
+        const QString text =
+            QString::fromUtf8(advice.data(), static_cast<qsizetype>(advice.size()));
+        QFont bold = font();
+        bold.setBold(true);
+        painter.setFont(bold);
+        const QFontMetrics metrics(bold);
+        const int padding = 6;
+        const int width = metrics.horizontalAdvance(text) + 2 * padding;
+        const int height = metrics.height() + padding;
+        const QRect box((image_.width - width) / 2, image_.height - height - 10, width, height);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 170));
+        painter.drawRoundedRect(box, 4, 4);
+        painter.setPen(QColor::fromRgb(display_.GuideTextColour()));
+        painter.drawText(box, Qt::AlignCenter, text);
     }
 
     const CDisplayWindow& display_;
@@ -486,14 +508,21 @@ void DialogWidget::hideEvent(QHideEvent* event) {
 
 void DialogWidget::reject() {}
 
-void DialogWidget::AddSystemMenuItem(QString text, std::function<void()> command) {
-    systemMenu_.emplace_back(std::move(text), std::move(command));
+void DialogWidget::AddSystemMenuItem(QString text, std::function<void()> command,
+                                     std::function<bool()> checked) {
+    systemMenu_.push_back({std::move(text), std::move(command), std::move(checked)});
 }
 
 void DialogWidget::contextMenuEvent(QContextMenuEvent* event) {
     if (systemMenu_.empty()) return;
     QMenu menu(this);
-    for (const auto& [text, command] : systemMenu_) menu.addAction(text, this, command);
+    for (const SystemMenuItem& item : systemMenu_) {
+        QAction* action = menu.addAction(item.text, this, item.command);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(item.checked());
+        }
+    }
     menu.exec(event->globalPos());
 }
 

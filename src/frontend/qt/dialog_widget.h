@@ -45,8 +45,10 @@ public:
     // Called once after the live picture has been painted with a frame for the first time.
     std::function<void()> onFirstLivePaint;
     // The window's own menu (right button on the window): its items and the command each sends,
-    // as the original's system menu carried "About".
-    void AddSystemMenuItem(QString text, std::function<void()> command);
+    // as the original's system menu carried "About". A switch's item (`checked` given) shows a
+    // check mark while it is on.
+    void AddSystemMenuItem(QString text, std::function<void()> command,
+                           std::function<bool()> checked = {});
 
     // Keyboard focus as the dialog model names it: a control, the dialog window itself, or
     // no window at all (kNoControl).
@@ -82,7 +84,12 @@ private:
     std::vector<DialogWidget*> pages_;
     bool syncing_ = false;
     bool noWindowFocus_ = false;
-    std::vector<std::pair<QString, std::function<void()>>> systemMenu_;
+    struct SystemMenuItem {
+        QString text;
+        std::function<void()> command;
+        std::function<bool()> checked;
+    };
+    std::vector<SystemMenuItem> systemMenu_;
     KeyRepeat keys_;
 };
 

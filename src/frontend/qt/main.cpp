@@ -37,11 +37,11 @@ public:
     vistaro::Toolkit& toolkit() override { return toolkit_; }
 
     void Present(vistaro::Dialog& main, const vistaro::CDisplayWindow& display,
-                 std::string_view aboutText, std::function<void()> about) override {
+                 std::vector<app::SystemMenuItem> menu) override {
         window_ = std::make_unique<vistaro::qt::DialogWidget>(main, toolkit_, &display);
-        window_->AddSystemMenuItem(
-            QString::fromUtf8(aboutText.data(), static_cast<qsizetype>(aboutText.size())),
-            std::move(about));
+        for (app::SystemMenuItem& item : menu)
+            window_->AddSystemMenuItem(QString::fromStdString(item.text), std::move(item.command),
+                                       std::move(item.checked));
         if (!screenshot_.empty()) {
             AfterFirstLivePaint([window = window_.get(), path = screenshot_] {
                 if (!window->grab().save(QString::fromStdString(path), "PNG"))

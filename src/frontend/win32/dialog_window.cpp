@@ -204,13 +204,14 @@ void DialogWindow::CursorUpdateUnderMouse() {
     dialog_->OnSetCursor(under == hwnd_ ? kDialogWindow : ControlIdOf(under), WM_MOUSEMOVE);
 }
 
-void DialogWindow::AddSystemMenuItem(const std::wstring& text, std::function<void()> command) {
+void DialogWindow::AddSystemMenuItem(const std::wstring& text, std::function<void()> command,
+                                     std::function<bool()> checked) {
     const HMENU menu = ::GetSystemMenu(hwnd_, FALSE);
     if (menu == nullptr) return;
     if (systemMenu_.empty()) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     const UINT id = kFirstSystemMenuCommand * static_cast<UINT>(systemMenu_.size() + 1);
     ::AppendMenuW(menu, MF_STRING, id, text.c_str());
-    systemMenu_.emplace_back(id, std::move(command));
+    systemMenu_.push_back({id, std::move(command), std::move(checked)});
 }
 
 void DialogWindow::CreateControl(int id) {
@@ -501,6 +502,18 @@ void DialogWindow::PaintLivePicture(HWND window) {
         }
         ::SelectObject(dc, was);
     }
+    if (display_ != nullptr && !display_->GuideText().empty()) {
+        // The guides' advice, in their colour on black near the picture's bottom.
+        const std::wstring text = Widen(std::string(display_->GuideText()));
+        const std::uint32_t colour = display_->GuideTextColour();
+        ::SetBkMode(dc, OPAQUE);
+        ::SetBkColor(dc, RGB(0, 0, 0));
+        ::SetTextColor(dc, RGB(colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF));
+        const HGDIOBJ was = ::SelectObject(dc, toolkit_.font());
+        RECT line{0, h - 34, w, h - 10};
+        ::DrawTextW(dc, text.c_str(), -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        ::SelectObject(dc, was);
+    }
     ::EndPaint(window, &paint);
     if (onFirstLivePaint && display_ != nullptr && display_->m_FramesShown > 0) {
         auto shown = std::move(onFirstLivePaint);
@@ -596,10 +609,19 @@ LRESULT DialogWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SHOWWINDOW:
             if (lParam == 0) dialog_->OnShowWindow(wParam != FALSE);
             break;
+        case WM_INITMENUPOPUP:
+            if (HIWORD(lParam) != 0) {  // the system menu
+                for (const SystemMenuItem& item : systemMenu_) {
+                    if (!item.checked) continue;
+                    ::CheckMenuItem(reinterpret_cast<HMENU>(wParam), item.id,
+                                    MF_BYCOMMAND | (item.checked() ? MF_CHECKED : MF_UNCHECKED));
+                }
+            }
+            break;
         case WM_SYSCOMMAND:
-            for (const auto& [id, command] : systemMenu_) {
-                if ((wParam & 0xFFF0) == id) {
-                    const std::function<void()> run = command;
+            for (const SystemMenuItem& item : systemMenu_) {
+                if ((wParam & 0xFFF0) == item.id) {
+                    const std::function<void()> run = item.command;
                     run();
                     return 0;
                 }

@@ -82,7 +82,9 @@ public:
     bool IsPushButton(HWND window) const;
 
     // The window's system menu gains an item that runs `command`.
-    void AddSystemMenuItem(const std::wstring& text, std::function<void()> command);
+    // A switch's item (`checked` given) is checked while it is on, as the menu opens.
+    void AddSystemMenuItem(const std::wstring& text, std::function<void()> command,
+                           std::function<bool()> checked = {});
     // Called once after the live picture has been painted with a frame for the first time.
     std::function<void()> onFirstLivePaint;
     // Every message of the window that is not the dialog's own goes to `route` first; an
@@ -127,7 +129,12 @@ private:
     std::map<int, HWND> controls_;
     std::map<int, GdiObject> bitmaps_;  // by bitmap resource, for the image buttons
     std::vector<std::unique_ptr<DialogWindow>> pages_;
-    std::vector<std::pair<UINT, std::function<void()>>> systemMenu_;
+    struct SystemMenuItem {
+        UINT id;
+        std::function<void()> command;
+        std::function<bool()> checked;
+    };
+    std::vector<SystemMenuItem> systemMenu_;
     PaintedImage picture_;
     Size shape_;  // the live picture window's visible part: the painted picture's size
     bool syncing_ = false;

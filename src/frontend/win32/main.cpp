@@ -32,7 +32,7 @@ public:
     vistaro::Toolkit& toolkit() override { return toolkit_; }
 
     void Present(vistaro::Dialog& main, const vistaro::CDisplayWindow& display,
-                 std::string_view aboutText, std::function<void()> about) override {
+                 std::vector<app::SystemMenuItem> menu) override {
         DialogWindow* window = toolkit_.Present(main, display);
         if (window == nullptr) {
             // One picture needs no window: the station takes it without one. Anyone at the
@@ -44,7 +44,9 @@ public:
                          error != 0 ? vistaro::SystemErrorText(error).c_str() : "");
             toolkit_.ExitProcess(app::Code(app::ExitStatus::NoWindow));
         }
-        window->AddSystemMenuItem(vistaro::Widen(aboutText), std::move(about));
+        for (app::SystemMenuItem& item : menu)
+            window->AddSystemMenuItem(vistaro::Widen(item.text), std::move(item.command),
+                                      std::move(item.checked));
         window->route = [this](UINT message, WPARAM wParam,
                                LPARAM lParam) -> std::optional<LRESULT> {
             if (!route_) return std::nullopt;
