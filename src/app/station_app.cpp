@@ -172,10 +172,13 @@ int Station::Run(FrontEnd& frontEnd) {
     } withdrawal{frontEnd};
     std::vector<SystemMenuItem> menu{
         {kAboutMenuText, [&dlg] { dlg.OnSysCommand(IDM_ABOUTBOX); }, {}}};
-    // The guides only where the station can look for faces: the item is absent elsewhere.
-    if (dlg.OffersFramingGuides())
+    // The guides and the framing only where the station can look for faces: their items are
+    // absent elsewhere.
+    if (dlg.OffersFramingGuides()) {
         menu.push_back({kFramingGuidesMenuText, [&dlg] { dlg.OnSysCommand(IDM_FRAMINGGUIDES); },
                         [&dlg] { return dlg.m_FramingGuides != 0; }});
+        menu.push_back({kFrameSubjectMenuText, [&dlg] { dlg.OnSysCommand(IDM_FRAMESUBJECT); }, {}});
+    }
     frontEnd.Present(dlg, dlg.m_Display, std::move(menu));
     frontEnd.BeforeExitProcess([&log] { log.Flush(); });
     // Host messages (and a second copy's close request) are handled whenever the event loop

@@ -5,8 +5,8 @@
 namespace vistaro {
 
 bool InlineFaceSearch::Offer(PaintedImage picture) {
-    result_ = FaceSearchResult{{picture.width, picture.height},
-                               finder_.Find(AsFacePicture(picture))};
+    result_ =
+        FaceSearchResult{{picture.width, picture.height}, finder_.Find(AsFacePicture(picture))};
     return true;
 }
 
@@ -41,6 +41,11 @@ std::optional<FaceSearchResult> ThreadedFaceSearch::Take() {
     return std::exchange(result_, {});
 }
 
+std::optional<FaceMarks> ThreadedFaceSearch::FindNow(const PaintedImage& picture) {
+    const std::lock_guard finding(finding_);
+    return finder_.Find(AsFacePicture(picture));
+}
+
 void ThreadedFaceSearch::Run(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     while (wake_.wait(lock, stop, [this] { return pending_.has_value(); })) {
@@ -48,8 +53,11 @@ void ThreadedFaceSearch::Run(std::stop_token stop) {
         pending_.reset();
         searching_ = true;
         lock.unlock();
-        FaceSearchResult found{{picture.width, picture.height},
-                               finder_.Find(AsFacePicture(picture))};
+        FaceSearchResult found{{picture.width, picture.height}, {}};
+        {
+            const std::lock_guard finding(finding_);
+            found.marks = finder_.Find(AsFacePicture(picture));
+        }
         lock.lock();
         searching_ = false;
         result_ = std::move(found);

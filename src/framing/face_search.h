@@ -16,6 +16,11 @@
 
 namespace vistaro {
 
+// The picture as the finder reads it.
+inline FacePicture AsFacePicture(const PaintedImage& image) {
+    return {image.width, image.height, image.pixels};
+}
+
 struct FaceSearchResult {
     Size picture;  // the size of the picture searched
     std::optional<FaceMarks> marks;
@@ -32,6 +37,10 @@ public:
     virtual bool Offer(PaintedImage picture) = 0;
     // The result of the last search finished since the last Take, if any.
     virtual std::optional<FaceSearchResult> Take() = 0;
+    // Searches `picture` on the calling thread and answers, after a search that runs meanwhile
+    // has ended (a finder takes one call at a time). For sequences that need the answer before
+    // their next step.
+    virtual std::optional<FaceMarks> FindNow(const PaintedImage& picture) = 0;
 };
 
 // The search on the calling thread, as it offers: for tests on virtual time, and for callers
@@ -43,6 +52,9 @@ public:
     bool Busy() const override { return false; }
     bool Offer(PaintedImage picture) override;
     std::optional<FaceSearchResult> Take() override;
+    std::optional<FaceMarks> FindNow(const PaintedImage& picture) override {
+        return finder_.Find(AsFacePicture(picture));
+    }
 
 private:
     FaceFinder& finder_;
@@ -61,11 +73,13 @@ public:
     bool Busy() const override;
     bool Offer(PaintedImage picture) override;
     std::optional<FaceSearchResult> Take() override;
+    std::optional<FaceMarks> FindNow(const PaintedImage& picture) override;
 
 private:
     void Run(std::stop_token stop);
 
     FaceFinder& finder_;
+    std::mutex finding_;  // held around every call of the finder
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
     std::optional<PaintedImage> pending_;  // offered, not yet searched
@@ -73,10 +87,5 @@ private:
     std::optional<FaceSearchResult> result_;
     std::jthread worker_;  // last: it starts after, and stops before, everything it uses
 };
-
-// The picture as the finder reads it.
-inline FacePicture AsFacePicture(const PaintedImage& image) {
-    return {image.width, image.height, image.pixels};
-}
 
 }  // namespace vistaro

@@ -66,7 +66,42 @@ constexpr Point CropOrigin(const FrameGeometry& frame, int cropWidth, int cropHe
                   : Point{margins.widthMargin + frame.offset, margins.heightMargin};
 }
 
+// How far a crop may move from its centred place, in the area as the operator sees it (right
+// and down positive), and still lie on the frame: within the picture area's margins and, along
+// the frame's width (the height once turned), the frame's columns beside the picture area.
+struct CutRange {
+    Point min;
+    Point max;
+    constexpr Point Clamp(Point offset) const {
+        const auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); };
+        return {clamp(offset.x, min.x, max.x), clamp(offset.y, min.y, max.y)};
+    }
+};
+
+constexpr CutRange CutOffsetRange(const FrameGeometry& frame, int cropWidth, int cropHeight,
+                                  bool turned) {
+    const Size area = PictureArea(turned);
+    const CropPlacement before = PlaceCrop(cropWidth, cropHeight, turned);
+    Point lo{-before.widthMargin, -before.heightMargin};
+    Point hi{area.width - cropWidth - before.widthMargin,
+             area.height - cropHeight - before.heightMargin};
+    // The frames are symmetric about their picture area (asserted below).
+    const int beside = frame.offset;
+    (turned ? lo.y : lo.x) -= beside;
+    (turned ? hi.y : hi.x) += beside;
+    // A crop larger than the area has no room at all.
+    if (hi.x < lo.x) lo.x = hi.x = 0;
+    if (hi.y < lo.y) lo.y = hi.y = 0;
+    return {lo, hi};
+}
+
 // clang-format off
+static_assert(kFrameType0.width - kPictureWidth == 2 * kFrameType0.offset &&
+              kFrameType1.width - kPictureWidth == 2 * kFrameType1.offset);
+static_assert(CutOffsetRange(kFrameType0, 476, 635, true).min.y == -42 &&
+              CutOffsetRange(kFrameType0, 476, 635, true).max.y == 43);
+static_assert(CutOffsetRange(kFrameType0, 476, 635, true).max.x == 2);
+static_assert(CutOffsetRange(kFrameType1, 635, 476, false).max.x == 3);
 static_assert(kFrameType0.Bytes() == 1'036'800 && kFrameType1.Bytes() == 921'600);
 static_assert(kFrameType0.offset + kPictureWidth <= kFrameType0.width);
 static_assert(kFrameType1.offset + kPictureWidth <= kFrameType1.width);

@@ -26,7 +26,8 @@ std::uint8_t Clamped(int value) { return static_cast<std::uint8_t>(std::clamp(va
 
 int FinishStill(ImgBitmap& picture, const StillFinish& finish) {
     const auto cut = [&](int frameOffset) {
-        return CutStill(picture, finish.cropWidth, finish.cropHeight, finish.rotation, frameOffset);
+        return CutStill(picture, finish.cropWidth, finish.cropHeight, finish.rotation, frameOffset,
+                        finish.cutOffset);
     };
     if (finish.cameraType == 0) {
         SharpenStill(picture, finish.sharpness);
@@ -47,7 +48,8 @@ void SharpenStill(ImgBitmap& picture, int sharpness) {
     (void)ImgSharpen(picture, kSharpenStrength[static_cast<std::size_t>(sharpness)]);
 }
 
-int CutStill(ImgBitmap& picture, int cropWidth, int cropHeight, int rotation, int frameOffset) {
+int CutStill(ImgBitmap& picture, int cropWidth, int cropHeight, int rotation, int frameOffset,
+             Point offset) {
     const int w = cropWidth;
     const int h = cropHeight;
     switch (rotation) {
@@ -57,7 +59,8 @@ int CutStill(ImgBitmap& picture, int cropWidth, int cropHeight, int rotation, in
             rotation = 0;  // an unknown rotation counts as none
             break;
     }
-    const Point origin = CropOrigin(FrameGeometry{0, 0, frameOffset}, w, h, rotation != 0);
+    const Point centred = CropOrigin(FrameGeometry{0, 0, frameOffset}, w, h, rotation != 0);
+    const Point origin{centred.x + offset.x, centred.y + offset.y};
 
     // The settings bound the crop to the picture area; what still reaches here outside the
     // frame is cut to the frame rather than left uncut.

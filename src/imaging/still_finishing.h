@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/imaging.h"
+#include "platform/geometry.h"
 
 namespace vistaro {
 
@@ -20,6 +21,8 @@ struct StillFinish {
     int cropWidth = 0;
     int cropHeight = 0;
     int rotation = 0;
+    // The crop moved from its centred place (right and down positive), as the live picture's.
+    Point cutOffset{};
 };
 
 // The whole finishing of a picture just grabbed. The result is the rotation the cut used:
@@ -30,9 +33,11 @@ int FinishStill(ImgBitmap& picture, const StillFinish& finish);
 void SharpenStill(ImgBitmap& picture, int sharpness);
 
 // Turned for rotations 1 (clockwise) and 2, then cut to cropWidth x cropHeight centred in the
-// picture area, which lies `frameOffset` columns into the frame. A crop that does not fit the
-// bitmap is cut to it rather than left uncut. The result is the rotation used (0 for unknown).
-int CutStill(ImgBitmap& picture, int cropWidth, int cropHeight, int rotation, int frameOffset);
+// picture area, which lies `frameOffset` columns into the frame, and moved by `offset`. A crop
+// that does not fit the bitmap is cut to it rather than left uncut. The result is the rotation
+// used (0 for unknown).
+int CutStill(ImgBitmap& picture, int cropWidth, int cropHeight, int rotation, int frameOffset,
+             Point offset = {});
 
 // A flash frame of camera type 1: the flash lights the rows of one parity. The brighter field
 // is gathered into the top rows, the rest dropped, and the field stretched back to the picture

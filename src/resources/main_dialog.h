@@ -57,8 +57,16 @@ inline constexpr const char* kAboutMenuText = "&About Vistaro";
 // item is checked while they are on.
 inline constexpr int IDM_FRAMINGGUIDES = 32;
 inline constexpr const char* kFramingGuidesMenuText = "Framing Guides";
+// Frames the subject once, by the zoom (and the cut, while "AutoFraming" is on); offered
+// with the guides.
+inline constexpr int IDM_FRAMESUBJECT = 48;
+inline constexpr const char* kFrameSubjectMenuText = "Frame the Subject";
 // System commands keep their low four bits for the system's own use.
-static_assert((IDM_ABOUTBOX & 0xF) == 0 && (IDM_FRAMINGGUIDES & 0xF) == 0);
+static_assert((IDM_ABOUTBOX & 0xF) == 0 && (IDM_FRAMINGGUIDES & 0xF) == 0 &&
+              (IDM_FRAMESUBJECT & 0xF) == 0);
+// A host's command (WM_COMMAND) that frames the subject once; no control of the main window
+// carries its number.
+inline constexpr int ID_FRAME_SUBJECT = 1100;
 // The application icon.
 inline constexpr int IDR_MAINFRAME = 128;
 // The live picture's child window, created by the first preview tick.

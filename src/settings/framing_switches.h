@@ -21,8 +21,11 @@ struct FramingSwitch {
 };
 
 // clang-format off
-inline constexpr std::array<FramingSwitch, 1> kFramingSwitches{{
+inline constexpr std::array<FramingSwitch, 2> kFramingSwitches{{
     {"FramingGuides", &SettingsRecord::m_FramingGuides},  // the guides over the live picture
+    // Framing by the zoom and the cut before every picture; "XCenterOffset" and
+    // "YCenterOffset" move the cut only while it is on.
+    {"AutoFraming",   &SettingsRecord::m_AutoFraming},
 }};
 // clang-format on
 

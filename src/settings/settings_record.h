@@ -95,6 +95,7 @@ struct SettingsRecord {
 
     // The framing switches (framing_switches.h): read with the record, written when switched.
     std::int32_t m_FramingGuides = 0;
+    std::int32_t m_AutoFraming = 0;
 };
 
 }  // namespace vistaro

@@ -9,16 +9,17 @@
 namespace vistaro {
 
 void CKeldaDlg::FinishPicture() {
-    m_RotationAngle =
-        FinishStill(m_Picture, StillFinish{m_CameraType, m_FlashCapture != 0, m_Sharpness,
-                                           m_CropWidth, m_CropHeight, m_RotationAngle});
+    m_RotationAngle = FinishStill(
+        m_Picture, StillFinish{m_CameraType, m_FlashCapture != 0, m_Sharpness, m_CropWidth,
+                               m_CropHeight, m_RotationAngle, CutOffset()});
 }
 
 void CKeldaDlg::SharpenPicture() { SharpenStill(m_Picture, m_Sharpness); }
 
 void CKeldaDlg::CropPicture(int frameOffset) {
     // An unknown rotation counts as none, and is saved so.
-    m_RotationAngle = CutStill(m_Picture, m_CropWidth, m_CropHeight, m_RotationAngle, frameOffset);
+    m_RotationAngle =
+        CutStill(m_Picture, m_CropWidth, m_CropHeight, m_RotationAngle, frameOffset, CutOffset());
 }
 
 void CKeldaDlg::FinishFlashStill() {

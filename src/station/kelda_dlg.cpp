@@ -34,6 +34,7 @@ CKeldaDlg::CKeldaDlg(const StationPorts& ports)
         toolkit().UpdateWindow(*this);
     });
     Bind(IDC_ADJUST, [this] { OnAdjust(); });
+    Bind(ID_FRAME_SUBJECT, [this] { OnFrameSubject(); });
     // 1015, 1016, 1017 and 1054 are accepted from hosts and do nothing, like every other
     // identifier without a handler.
     BindHeadControls();

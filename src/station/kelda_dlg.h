@@ -12,6 +12,7 @@
 
 #include "camera/camera_link.h"
 #include "framing/face_search.h"
+#include "framing/framing_bands.h"
 #include "head/camera_head.h"
 #include "imaging/imaging.h"
 #include "imaging/still_finishing.h"
@@ -115,6 +116,40 @@ public:
     void TrackFace();
     static constexpr Millis kFaceSearchPeriod{100};
     std::optional<Millis> m_LastFaceOffer;
+
+    // --- framing by the zoom and the cut: main_framing.cpp ---
+    // The subject framed on the user-interface thread, as the head's other sequences: a frame
+    // grabbed, the face found, the zoom driven until chin to crown lies in its band (at most
+    // kFramingZoomSteps moves, none with "Lock Zoom"), then the cut moved in the frame so that
+    // the face is centred and the eye line in its band. Bounded by kFramingTime as a whole.
+    // Where it cannot (no face finder, no face, the zoom at its end), the picture stays as it
+    // is, and the guides and the log say why.
+    struct FramingOutcome {
+        bool framed = false;
+        int zoomSteps = 0;
+        Millis took{0};
+        std::string why;                        // empty when framed
+        std::optional<FramingMeasure> measure;  // the last picture's geometry, when a face was
+    };
+    [[nodiscard]] FramingOutcome FrameSubject();
+    static constexpr int kFramingZoomSteps = 5;
+    static constexpr Millis kFramingTime{3000};
+    std::optional<FramingOutcome> m_LastFraming;
+    // The cut's offset in the frame in force: "XCenterOffset" and "YCenterOffset" within the
+    // frame's margins while "AutoFraming" is 1, else none.
+    Point CutOffset() const;
+    // The live picture's cut where the crop size, the rotation and CutOffset put it.
+    void PlaceCut();
+    // Framing switched on for this run whatever "AutoFraming" holds, and not saved: the
+    // one-picture mode's --frame.
+    bool m_AutoFramingThisRun = false;
+    // Chin to crown in eye distances, as the last whole head showed it: a head cut by the
+    // picture's edge is sized by its eyes. Before one is seen, an adult's, roughly.
+    double m_HeadPerEyeDistance = 4.0;
+    bool AutoFramingOn() const { return m_AutoFraming != 0 || m_AutoFramingThisRun; }
+    // The system menu's "Frame the Subject" and a host's command 1100.
+    void OnFrameSubject() { static_cast<void>(FrameSubject()); }  // the outcome is shown and logged
+    Millis m_FramingNoteUntil{0};
 
     // --- a camera that stops: src/ui/main_watch.cpp ---
     // After every preview grab: whether it brought a whole frame. While frames are expected

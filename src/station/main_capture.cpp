@@ -48,6 +48,10 @@ void CKeldaDlg::OnCapture() {
     m_Capturing = true;
 
     UpdateData(true);
+    // Framing never keeps a picture from being taken: one that cannot frame leaves the
+    // picture as it is, and says why.
+    if (AutoFramingOn() && OffersFramingGuides())
+        static_cast<void>(FrameSubject());  // shown and logged; the picture is taken anyway
     if (m_FlashCapture == 0) {
         if (m_LiveCapture == kFineJpeg) {
             PresetFineStill();

@@ -90,10 +90,25 @@ void CKeldaDlg::LayoutWindow() {
     // Rotation 2 is painted turned counter-clockwise, like its still, so that the operator
     // frames exactly what is delivered; both turned cases cut the 480 x 640 turned area.
     d.m_Rotated = m_RotationAngle == 1 ? 1 : m_RotationAngle == 2 ? 2 : 0;
-    const CropPlacement margins = PlaceCrop(w, h, d.m_Rotated != 0);
-    d.m_WidthMargin = margins.widthMargin;
-    d.m_HeightMargin = margins.heightMargin;
+    PlaceCut();
     tk.Invalidate(*this, true);
+}
+
+Point CKeldaDlg::CutOffset() const {
+    if (!AutoFramingOn()) return {};
+    const bool turned = m_RotationAngle == 1 || m_RotationAngle == 2;
+    return CutOffsetRange(FrameOf(m_CameraType), m_CropWidth, m_CropHeight, turned)
+        .Clamp({m_XCenterOffset, m_YCenterOffset});
+}
+
+void CKeldaDlg::PlaceCut() {
+    CDisplayWindow& d = m_Display;
+    const CropPlacement margins = PlaceCrop(d.m_PaintWidth, d.m_PaintHeight, d.m_Rotated != 0);
+    const Point moved = CutOffset();
+    // Turned clockwise, the painted rows run up the frame from the margin on the operator's
+    // right: a cut moved right leaves less of it.
+    d.m_WidthMargin = margins.widthMargin + (d.m_Rotated == 1 ? -moved.x : moved.x);
+    d.m_HeightMargin = margins.heightMargin + moved.y;
 }
 
 void CKeldaDlg::SetRotation(int mode) {

@@ -40,6 +40,8 @@ void CKeldaDlg::OnTimer(int) {
             link_.CamGrabFrame(m_Display.Bits(), shown.Bytes(), &returned) == CAM_OK;
         if (grabbed) ++m_Display.m_FramesShown;
         WatchFrames(grabbed && link_.LastGrabWhole());
+        if (!m_Display.m_FramingNote.empty() && clock_.Now() >= m_FramingNoteUntil)
+            m_Display.m_FramingNote.clear();
         TrackFace();
     }
     InvalidateControl(IDC_PREVIEW_WINDOW);

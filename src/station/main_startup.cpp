@@ -132,6 +132,7 @@ void CKeldaDlg::OnSysCommand(int command) {
             break;
         }
         case IDM_FRAMINGGUIDES: OnFramingGuides(); break;
+        case IDM_FRAMESUBJECT: OnFrameSubject(); break;
         default: break;
     }
 }

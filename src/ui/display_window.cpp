@@ -101,12 +101,14 @@ bool CDisplayWindow::PaintFrame(PaintedImage& out) const {
 }
 
 std::string_view CDisplayWindow::GuideText() const {
-    if (!m_Guides || m_NoPicture || m_ShowingReview) return {};
+    if (m_NoPicture || m_ShowingReview) return {};
+    if (!m_FramingNote.empty()) return m_FramingNote;
+    if (!m_Guides) return {};
     return m_Guides->Advice();
 }
 
 std::uint32_t CDisplayWindow::GuideTextColour() const {
-    return m_Guides ? GuideColour(*m_Guides) : kGuideAmber;
+    return m_Guides && m_FramingNote.empty() ? GuideColour(*m_Guides) : kGuideAmber;
 }
 
 // The painted columns [first, last) of a row whose first pixel takes the frame pixel (sx, sy)

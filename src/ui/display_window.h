@@ -50,6 +50,9 @@ public:
     // inside the picture (GuideText, in GuideTextColour). Never over a picture under review,
     // nor while the camera brings no picture (the last search no longer matches what shows).
     std::optional<FramingGuides> m_Guides;
+    // Why the last framing could not frame the subject, shown in the advice's place for a
+    // while, guides on or off.
+    std::string m_FramingNote;
     std::string_view GuideText() const;
     std::uint32_t GuideTextColour() const;
 

@@ -1,6 +1,8 @@
 // The face search off the user-interface thread: only the newest picture is searched, an offer
 // while a search runs is refused, a result is taken once, and the search's thread ends with it
 // even in the middle of a search.
+#include "framing/face_search.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,8 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-#include "framing/face_search.h"
 
 namespace vistaro {
 namespace {

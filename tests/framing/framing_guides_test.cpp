@@ -1,5 +1,7 @@
 // The framing bands, the assessment of a found face against them, and the guides drawn over a
 // plain picture: every band's failure, the colours, and the marks in their places.
+#include "framing/framing_guides.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "framing/framing_bands.h"
-#include "framing/framing_guides.h"
 
 namespace vistaro {
 namespace {
@@ -42,8 +43,7 @@ TEST(FramingAssessment, EachBandsFailureAndTheAdviceForIt) {
          "Framed for the ID photo"},
         {"no face", std::nullopt, FramingFault::NoFace, "No face found"},
         {"head 60 % tall", FaceAt(0.20, 0.80, 0.55, 0.50), FramingFault::HeadTooSmall, "Zoom in"},
-        {"head 85 % tall", FaceAt(0.05, 0.90, 0.55, 0.50), FramingFault::HeadTooLarge,
-         "Zoom out"},
+        {"head 85 % tall", FaceAt(0.05, 0.90, 0.55, 0.50), FramingFault::HeadTooLarge, "Zoom out"},
         {"eyes 75 % up", FaceAt(0.0, 0.75, 0.75, 0.50), FramingFault::EyesTooHigh,
          "Move the camera up"},
         {"eyes 45 % up", FaceAt(0.20, 0.95, 0.45, 0.50), FramingFault::EyesTooLow,

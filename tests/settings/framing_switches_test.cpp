@@ -1,12 +1,13 @@
 // The framing switches beside the settings record: read as on or off, never written back by a
 // load, written by themselves when switched.
+#include "settings/framing_switches.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "settings/framing_switches.h"
 #include "testing/memory_log.h"
 #include "testing/memory_registry.h"
 
@@ -36,8 +37,8 @@ TEST(FramingSwitches, StoredValuesReadAsOnOrOff) {
              r.Put(kType0, "FramingGuides", RegType::Dword, two);
          },
          0, true},
-        {"another camera type's key", [](MemoryRegistry& r) { r.PutDword(kType1, "FramingGuides", 1); },
-         0, false},
+        {"another camera type's key",
+         [](MemoryRegistry& r) { r.PutDword(kType1, "FramingGuides", 1); }, 0, false},
     };
     for (const Case& c : cases) {
         MemoryRegistry registry;
