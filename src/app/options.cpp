@@ -25,6 +25,7 @@ struct OptionSpec {
     std::string_view help;         // lines of --help, separated by '\n'
     Check check = nullptr;
     bool faultList = false;  // --help lists the simulator's faults after this option
+    bool Options::*flag = nullptr;  // a switch without a value: set when given
 };
 
 std::string CheckDevice(const std::string& device, const SystemRules& rules) {
@@ -50,7 +51,7 @@ std::string CheckCaptureTo(const std::string& file) {
 }
 
 // clang-format off
-constexpr std::array<OptionSpec, 13> kOptions{{
+constexpr std::array<OptionSpec, 14> kOptions{{
     {"--device", "DEVICE", &Options::device, ""},  // --help words it for the system
     {"--sim-model", "N", &Options::simModel,
      "the model code the simulated head answers (64 full head, 62 the\n"
@@ -78,6 +79,10 @@ constexpr std::array<OptionSpec, 13> kOptions{{
      "take one picture with the saved settings' flash choice, write it\n"
      "to FILE (.jpg/.jpeg: JPEG, .bmp: BMP), close and exit; needs no\n"
      "display. Message boxes go to standard error.", CheckCaptureTo},
+    {"--frame", "", nullptr,
+     "with --capture-to: frame the subject by the zoom and the cut\n"
+     "first, as the AutoFraming setting does (where the station can\n"
+     "find faces), without changing the setting", nullptr, false, &Options::frame},
     {"--help", "", nullptr, "show this help"},
     {"-h", "", nullptr, ""},  // --help's short form, not listed
     {"--version", "", nullptr, "show the version"},
@@ -92,13 +97,16 @@ constexpr bool NamesAreUnique() {
 }
 static_assert(NamesAreUnique());
 
-// Only --help, its short form and --version are flags.
-constexpr bool FlagsAreHelp() {
-    for (const OptionSpec& spec : kOptions)
+// An option takes a value exactly when it has a member for it; the others are --help, its short
+// form, --version, and the switches.
+constexpr bool FlagsAreHelpOrSwitches() {
+    for (const OptionSpec& spec : kOptions) {
         if ((spec.member == nullptr) != spec.value.empty()) return false;
+        if (spec.flag != nullptr && spec.member != nullptr) return false;
+    }
     return true;
 }
-static_assert(FlagsAreHelp());
+static_assert(FlagsAreHelpOrSwitches());
 
 // The help column: option and value in the first 24 columns, the explanation after.
 constexpr std::size_t kHelpColumn = 24;
@@ -158,6 +166,10 @@ ParseResult ParseOptions(std::span<const std::string> args, const EnvironmentLoo
 
         if (spec->member == nullptr) {
             if (eq != std::string_view::npos) return refuse(std::string(name) + " takes no value");
+            if (spec->flag != nullptr) {
+                options.*(spec->flag) = true;
+                continue;
+            }
             // As soon as it comes: what follows may be what the reader wants explained.
             if (name == "--version")
                 options.version = true;
@@ -184,6 +196,9 @@ ParseResult ParseOptions(std::span<const std::string> args, const EnvironmentLoo
     }
     if (std::string problem = CheckDevice(options.device, rules); !problem.empty())
         return refuse(std::move(problem));
+    if (options.frame && options.captureTo.empty())
+        return refuse("--frame: only with --capture-to (the station frames on its own with the "
+                      "AutoFraming setting)");
     if (!rules.settingsInFile && environment && !environment(kRegistryVariable).empty())
         return refuse(std::string(kRegistryVariable) + ": " + std::string(kNoHiveFile) +
                       " (unset it)");

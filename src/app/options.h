@@ -52,6 +52,7 @@ struct Options {
     std::string captureTo;   // non-empty: the one-picture mode
     std::string log;         // --log, else $VISTARO_LOG; empty: no log file
     std::string logSource;   // which of the two named the log file, for messages about it
+    bool frame = false;      // --frame: the one picture framed first, as with AutoFraming on
     // --sim-faults with --sim-model's item after it, parsed.
     sim::FaultPlan faults;
 

@@ -36,12 +36,17 @@ constexpr Millis kFirstFramePoll{20};
 // One picture through the normal capture flow, delivered straight to `file`. The settings of
 // this run are put back before the close routine saves them: the forced target and review
 // choice are this mode's, not the operator's.
-ExitStatus TakeOnePicture(CKeldaDlg& dlg, const std::string& file) {
+ExitStatus TakeOnePicture(CKeldaDlg& dlg, const std::string& file, bool frame) {
     using Outcome = CKeldaDlg::CaptureOutcome;
     if (dlg.m_Display.m_FramesShown == 0) {
         std::fprintf(stderr, "vistaro: no live picture came from the camera\n");
         return ExitStatus::NoPicture;
     }
+    // Framing never keeps the picture from being taken; what it did is said either way.
+    dlg.m_AutoFramingThisRun = frame;
+    if (frame && !dlg.OffersFramingGuides())
+        std::fprintf(stderr, "vistaro: --frame: this station cannot find faces; the picture is "
+                             "taken as it is\n");
     const auto captureType = dlg.m_CaptureType;
     const auto previewCapture = dlg.m_PreviewCapture;
     dlg.m_CaptureType = CaptureTypeOf(file);
@@ -50,6 +55,18 @@ ExitStatus TakeOnePicture(CKeldaDlg& dlg, const std::string& file) {
     dlg.UpdateData(false);
 
     dlg.OnCapture();
+    if (frame && dlg.m_LastFraming) {
+        const CKeldaDlg::FramingOutcome& framing = *dlg.m_LastFraming;
+        char geometry[96] = "";
+        if (framing.measure)
+            std::snprintf(geometry, sizeof geometry,
+                          "; chin to crown %.0f %%, eye line %.0f %%, centre %.0f %%",
+                          framing.measure->headHeight * 100, framing.measure->eyeLine * 100,
+                          framing.measure->centre * 100);
+        std::fprintf(stderr, "vistaro: %s%s in %d zoom steps and %lld ms%s\n",
+                     framing.framed ? "framed" : "not framed: ", framing.why.c_str(),
+                     framing.zoomSteps, static_cast<long long>(framing.took.count()), geometry);
+    }
 
     dlg.m_DeliveryFileOverride.clear();
     dlg.m_CaptureType = captureType;
@@ -243,7 +260,7 @@ int Station::Run(FrontEnd& frontEnd) {
         if (pictureStatus) return false;  // ended by a request to close meanwhile
         if (dlg.m_Display.m_FramesShown == 0 && clock.Now() - started < kFirstFrameTimeout)
             return true;
-        const ExitStatus taken = TakeOnePicture(dlg, file);
+        const ExitStatus taken = TakeOnePicture(dlg, file, parts.options.frame);
         if (pictureStatus) return false;  // a request closed the station while it took it
         pictureStatus = taken;
         dlg.OnClose();  // ends the event loop

@@ -24,6 +24,7 @@ enum AdvancedPageControl : int {
     IDC_ADV_ZOOM_IN = 1004,  // picture buttons of the fine zoom (resources/button_bitmaps.h)
     IDC_ADV_ZOOM_OUT = 1006,
     IDC_ADV_PAGE_DEFAULTS = 1084,
+    IDC_ADV_AUTO_FRAMING = 1236,  // shown where the station has a face finder
     // Group boxes and labels without numbers of their own.
     IDC_ADV_IMAGE_SHARPNESS_LABEL = 1230,
     IDC_ADV_CAMERA_SHARPNESS_LABEL = 1231,

@@ -147,6 +147,9 @@ public:
     // picture's edge is sized by its eyes. Before one is seen, an adult's, roughly.
     double m_HeadPerEyeDistance = 4.0;
     bool AutoFramingOn() const { return m_AutoFraming != 0 || m_AutoFramingThisRun; }
+    // "Auto Framing" on the Advanced page: saved at once as "AutoFraming"; the cut moves to the
+    // offsets in force (or back to the middle).
+    void SetAutoFraming(bool on);
     // The system menu's "Frame the Subject" and a host's command 1100.
     void OnFrameSubject() { static_cast<void>(FrameSubject()); }  // the outcome is shown and logged
     Millis m_FramingNoteUntil{0};

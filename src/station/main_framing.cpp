@@ -33,6 +33,18 @@ void CKeldaDlg::OnFramingGuides() {
     });
 }
 
+void CKeldaDlg::SetAutoFraming(bool on) {
+    m_AutoFraming = on ? 1 : 0;
+    PlaceCut();
+    InvalidateControl(IDC_PREVIEW_WINDOW);
+    const RegStatus saved =
+        SaveFramingSwitch(registry_, m_CameraType, "AutoFraming", m_AutoFraming);
+    LogIf(log_, saved == RegStatus::Ok ? LogLevel::Info : LogLevel::Warning, "framing", [&] {
+        return std::string("automatic framing ") + (on ? "on" : "off") +
+               (saved == RegStatus::Ok ? "" : std::string(", not saved: ") + ToString(saved));
+    });
+}
+
 void CKeldaDlg::TrackFace() {
     if (m_FramingGuides == 0 || !OffersFramingGuides()) return;
     if (std::optional<FaceSearchResult> found = faces_->Take())

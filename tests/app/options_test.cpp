@@ -62,7 +62,11 @@ TEST(StationOptions, GoodCommandLines) {
              EXPECT_EQ(CaptureTypeOf(o.captureTo), 1);
          }},
         {{"--capture-to=x.Bmp"},
-         [](const Options& o) { EXPECT_EQ(CaptureTypeOf(o.captureTo), 2); }},
+         [](const Options& o) {
+             EXPECT_EQ(CaptureTypeOf(o.captureTo), 2);
+             EXPECT_FALSE(o.frame);
+         }},
+        {{"--frame", "--capture-to", "x.jpg"}, [](const Options& o) { EXPECT_TRUE(o.frame); }},
         {{"--sim-mount", "upright", "--device=sim", "--sim-scene", "face.ppm"},
          [](const Options& o) {
              EXPECT_EQ(o.simMount, "upright");
@@ -122,6 +126,8 @@ TEST(StationOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--sim-faults", "readfail=0"}, "--sim-faults: fault 'readfail' needs a positive count"},
         {{"--sim-model", "sixty"}, "--sim-model: 'model' needs a number"},
         {{"--help=me"}, "--help takes no value"},
+        {{"--capture-to", "x.jpg", "--frame=yes"}, "--frame takes no value"},
+        {{"--frame"}, "--frame: only with --capture-to"},
         // An error before --help is reported; --help does not excuse it.
         {{"--frobnicate", "--help"}, "unknown option '--frobnicate'"},
     };

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "framing/face_search.h"
 #include "resources/button_bitmaps.h"
 #include "resources/main_dialog.h"
 #include "station/pages/my_prop_sheet.h"
@@ -377,6 +378,55 @@ TEST(AdvancedPage, ATabShownAgainDoesNotOpenThePageAgain) {
     s.h.MarkTimeline();
     s.h.SelectTab(kAdvancedTab);
     EXPECT_EQ(s.h.Timeline(), "tab Advanced");
+}
+
+}  // namespace
+}  // namespace vistaro::test
+
+namespace vistaro::test {
+namespace {
+
+// A finder for the page's sake: what it finds does not matter here.
+class AnyFinder final : public FaceFinder {
+public:
+    std::string_view Name() const override { return "any"; }
+    bool Available() const override { return true; }
+    std::optional<FaceMarks> Find(const FacePicture&) override { return std::nullopt; }
+};
+
+TEST(AdvancedPage, AutoFramingIsOfferedWithAFaceFinderAndSavedAtOnce) {
+    AnyFinder finder;
+    InlineFaceSearch search(finder);
+    StationHarness h({}, LogLevel::Warning, &search);
+    h.registry.PutDword("Software\\Vistaro", "XCenterOffset", 2);
+    ASSERT_TRUE(h.StartUp());
+    h.Click(IDC_ADJUST);
+    h.SelectTab(kAdvancedTab);
+    auto& page = dynamic_cast<CPropAdvanced&>(*h.Sheet().ActivePage());
+    ASSERT_TRUE(page.Control(IDC_ADV_AUTO_FRAMING).visible);
+    EXPECT_EQ(page.Checked(IDC_ADV_AUTO_FRAMING), 0);
+    const int margin = h.dlg.m_Display.m_WidthMargin;
+
+    h.ClickOn(page, IDC_ADV_AUTO_FRAMING);
+    EXPECT_EQ(h.dlg.m_AutoFraming, 1);
+    EXPECT_EQ(h.registry.Dword("Software\\Vistaro", "AutoFraming"), 1u);
+    // The stored offset moves the cut now (turned clockwise: fewer columns on the right).
+    EXPECT_EQ(h.dlg.CutOffset(), (Point{2, 0}));
+    EXPECT_EQ(h.dlg.m_Display.m_WidthMargin, margin - 2);
+
+    h.ClickOn(page, IDC_ADV_AUTO_FRAMING);
+    EXPECT_EQ(h.dlg.m_AutoFraming, 0);
+    EXPECT_EQ(h.registry.Dword("Software\\Vistaro", "AutoFraming"), 0u);
+    EXPECT_EQ(h.dlg.m_Display.m_WidthMargin, margin);
+}
+
+TEST(AdvancedPage, NoAutoFramingWithoutAFaceFinder) {
+    StationHarness h;
+    ASSERT_TRUE(h.StartUp());
+    h.Click(IDC_ADJUST);
+    h.SelectTab(kAdvancedTab);
+    auto& page = dynamic_cast<CPropAdvanced&>(*h.Sheet().ActivePage());
+    EXPECT_FALSE(page.Control(IDC_ADV_AUTO_FRAMING).visible);
 }
 
 }  // namespace

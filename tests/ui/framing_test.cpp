@@ -52,8 +52,8 @@ public:
             std::max(uprightW / sim::kSyntheticWidth, uprightH / sim::kSyntheticHeight) *
             sim::kSyntheticHeight * m;
         // The painted picture's origin in those pixels (the display's cut, see its Paint).
-        const double x0 = side ? 480.0 - picture.width - d.m_WidthMargin
-                               : d.m_FrameOffset + d.m_WidthMargin;
+        const double x0 =
+            side ? 480.0 - picture.width - d.m_WidthMargin : d.m_FrameOffset + d.m_WidthMargin;
         const double y0 = side ? d.m_FrameOffset + d.m_HeightMargin : d.m_HeightMargin;
         const auto at = [&](double u, double v) {
             return Point{static_cast<int>(std::floor(uprightW / 2 + u * scale - x0)),
@@ -101,7 +101,8 @@ sim::SimOptions OptionsFor(Mount mount) {
 
 class Framing : public ::testing::TestWithParam<Mount> {
 protected:
-    explicit Framing(Mount mount) : finder(mount), search(finder), h(OptionsFor(mount), LogLevel::Debug, &search) {
+    explicit Framing(Mount mount)
+        : finder(mount), search(finder), h(OptionsFor(mount), LogLevel::Debug, &search) {
         finder.Watch(h);
     }
     Framing() : Framing(GetParam()) {}
@@ -166,7 +167,8 @@ TEST_P(Framing, WithLockZoomOnlyTheCutMoves) {
     EXPECT_EQ(h.device.Head().ZoomPosition(), 2048);
     // The cut moved as far as the frame lets it to bring the face to the middle.
     const bool turned = mount() == Mount::Side;
-    const CutRange range = CutOffsetRange(kFrameType0, h.dlg.m_CropWidth, h.dlg.m_CropHeight, turned);
+    const CutRange range =
+        CutOffsetRange(kFrameType0, h.dlg.m_CropWidth, h.dlg.m_CropHeight, turned);
     EXPECT_EQ(h.dlg.CutOffset(), range.Clamp({h.dlg.m_XCenterOffset, h.dlg.m_YCenterOffset}));
 }
 
@@ -215,8 +217,8 @@ TEST_P(Framing, TheDeliveredPictureIsCutWhereTheLivePictureIs) {
         int n = 0;
         for (int y = 20; y < live.height - 20; y += 7)
             for (int x = 20; x < live.width - 20; x += 7) {
-                const std::uint32_t p = live.pixels[static_cast<std::size_t>(y + shiftY) *
-                                                        live.width + x + shiftX];
+                const std::uint32_t p =
+                    live.pixels[static_cast<std::size_t>(y + shiftY) * live.width + x + shiftX];
                 const std::size_t row = static_cast<std::size_t>(still.height - 1 - y);
                 const std::size_t stride = (static_cast<std::size_t>(still.width) * 3 + 3) & ~3u;
                 const std::uint8_t* q = still.bgrBottomUp.data() + row * stride + 3 * x;

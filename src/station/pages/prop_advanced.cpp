@@ -83,6 +83,7 @@ CPropAdvanced::CPropAdvanced(Toolkit& toolkit) : PropertyPage(kAdvancedPageTempl
     Bind(IDC_ADV_LIVE_MED, [this] { OnLiveCapture(1); });
     Bind(IDC_ADV_LIVE_BEST, [this] { OnLiveCapture(2); });
     Bind(IDC_ADV_LOCK_ZOOM, [this] { OnLockZoom(); });
+    Bind(IDC_ADV_AUTO_FRAMING, [this] { OnAutoFraming(); });
     Bind(IDC_ADV_LOCK_IRIS, [this] { OnLockIris(); });
     Bind(IDC_ADV_LOCK_COLOR, [this] { OnLockColor(); });
     Bind(IDC_ADV_PAGE_DEFAULTS, [this] { OnPageDefaults(); });
@@ -98,6 +99,7 @@ void CPropAdvanced::DoDataExchange(DataExchange& exchange) {
     exchange.Check(IDC_ADV_LOCK_IRIS, m_bLockIris);
     exchange.Check(IDC_ADV_LOCK_ZOOM, m_bLockZoom);
     exchange.Check(IDC_ADV_LOCK_COLOR, m_bLockColor);
+    exchange.Check(IDC_ADV_AUTO_FRAMING, m_bAutoFraming);
 }
 
 void CPropAdvanced::OnInitDialog() {
@@ -125,6 +127,9 @@ void CPropAdvanced::OnInitDialog() {
     m_bLockZoom = main.m_LockZoom;
     m_bLockIris = main.m_LockIris;
     m_bLockColor = main.m_ColorCorrectionLock;
+    m_bAutoFraming = main.m_AutoFraming;
+    // Framing needs the face finder, which not every station has.
+    Show(IDC_ADV_AUTO_FRAMING, main.OffersFramingGuides());
     UpdateData(false);
 
     SetImage(IDC_ADV_ZOOM_IN, IDB_ZOOM_IN);
@@ -193,6 +198,11 @@ void CPropAdvanced::OnLiveCapture(int choice) {
 void CPropAdvanced::OnLockZoom() {
     if (!UpdateData(true)) return;
     m_pMainDlg->m_LockZoom = m_bLockZoom != 0 ? 1 : 0;
+}
+
+void CPropAdvanced::OnAutoFraming() {
+    if (!UpdateData(true)) return;
+    m_pMainDlg->SetAutoFraming(m_bAutoFraming != 0);
 }
 
 void CPropAdvanced::OnLockIris() {

@@ -39,6 +39,7 @@ public:
     void OnLockZoom();               // 1193
     void OnLockIris();               // 1129
     void OnLockColor();              // 1205
+    void OnAutoFraming();            // 1236
     void OnPageDefaults();           // 1084
 
     CKeldaDlg* m_pMainDlg = nullptr;
@@ -51,6 +52,7 @@ public:
     int m_bLockIris = 0;         // check 1129
     int m_bLockZoom = 0;         // check 1193
     int m_bLockColor = 0;        // check 1205
+    int m_bAutoFraming = 0;      // check 1236
 
 protected:
     void DoDataExchange(DataExchange& exchange) override;
