@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks the layering that the compiler cannot see:
 #  - the portable core includes no Qt and no operating-system header: its angle-bracket
-#    includes are the C++ standard library, SIMD intrinsics, libjpeg and libsodium;
+#    includes are the C++ standard library, SIMD intrinsics, libjpeg and libsodium (the
+#    simulator's live sources in src/sim/live, GStreamer and V4L2, are an adapter of its own,
+#    built only on Linux);
 #  - no quoted include of the core reaches across a library's line the wrong way: a core file
 #    includes no header of the simulator, the face finder's adapters, the POSIX or Win32 adapters, the tone, the Qt front
 #    end, the application layer, the test fakes or the tools (the simulator and the fakes
@@ -18,7 +20,7 @@ status=0
 core_dirs=(src/camera src/head src/ui src/framing src/imaging src/settings src/resources
            src/station src/sim src/testing)
 mapfile -t core < <(git ls-files "${core_dirs[@]}" 'src/platform/*.h' 'src/platform/*.cpp' |
-                    grep -E '\.(h|cpp)$' | grep -v '^src/platform/.*/')
+                    grep -E '\.(h|cpp)$' | grep -v '^src/platform/.*/' | grep -v '^src/sim/live/')
 allowed='^(([a-z_]+)|([a-z0-9]*intrin\.h)|jpeglib\.h|jerror\.h|sodium\.h)$'
 for f in "${core[@]}"; do
   while IFS= read -r header; do

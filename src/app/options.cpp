@@ -44,6 +44,19 @@ std::string CheckMount(const std::string& mount) {
     return "--sim-mount: '" + mount + "' is neither side nor upright";
 }
 
+// The forms of --sim-source; whether this build can serve one is checked after the options.
+std::string CheckSource(const std::string& source) {
+    const std::string_view text = source;
+    if (text == "webcam") return {};
+    for (const std::string_view prefix : {std::string_view("webcam:"), std::string_view("gst:")}) {
+        if (text.substr(0, prefix.size()) != prefix) continue;
+        if (text.find_first_not_of(' ', prefix.size()) != std::string_view::npos) return {};
+        return "--sim-source: '" + source + "' names no " +
+               (prefix == "gst:" ? "pipeline" : "video device");
+    }
+    return "--sim-source: '" + source + "' is none of webcam, webcam:DEVICE and gst:PIPELINE";
+}
+
 std::string CheckCaptureTo(const std::string& file) {
     if (CaptureTypeOf(file) != 0) return {};
     return "--capture-to: '" + file +
@@ -51,13 +64,17 @@ std::string CheckCaptureTo(const std::string& file) {
 }
 
 // clang-format off
-constexpr std::array<OptionSpec, 14> kOptions{{
+constexpr std::array<OptionSpec, 15> kOptions{{
     {"--device", "DEVICE", &Options::device, ""},  // --help words it for the system
     {"--sim-model", "N", &Options::simModel,
      "the model code the simulated head answers (64 full head, 62 the\n"
      "full head of camera type 1), or none: no head answers"},
     {"--sim-scene", "FILE", &Options::simScene,
      "a JPEG or PPM picture for the simulated camera to look at"},
+    {"--sim-source", "SOURCE", &Options::simSource,
+     "a live picture for the simulated camera to look at: webcam (the\n"
+     "first video device), webcam:DEVICE (/dev/video2), or\n"
+     "gst:PIPELINE, any GStreamer pipeline that gives video", CheckSource},
     {"--sim-faults", "LIST", &Options::simFaults,
      "faults of the simulated camera, name[=N] separated by commas:", nullptr, true},
     {"--sim-mount", "side|upright", &Options::simMount,
@@ -199,6 +216,14 @@ ParseResult ParseOptions(std::span<const std::string> args, const EnvironmentLoo
     if (options.frame && options.captureTo.empty())
         return refuse("--frame: only with --capture-to (the station frames on its own with the "
                       "AutoFraming setting)");
+    if (!options.simSource.empty() && !rules.liveSource)
+        return refuse(
+            "--sim-source: this build of vistaro has no live picture source (it was built "
+            "without GStreamer)");
+    if (!options.simSource.empty() && !options.simScene.empty())
+        return refuse(
+            "--sim-scene and --sim-source both name what the simulated camera looks "
+            "at: give one");
     if (!rules.settingsInFile && environment && !environment(kRegistryVariable).empty())
         return refuse(std::string(kRegistryVariable) + ": " + std::string(kNoHiveFile) +
                       " (unset it)");

@@ -29,13 +29,25 @@ struct SystemRules {
     // The settings are a hive file that --registry and VISTARO_REGISTRY may name (POSIX), not
     // the system's own registry (Windows), where both are refused.
     bool settingsInFile = true;
+    // The build has the simulated camera's live picture source (--sim-source): GStreamer on
+    // Linux, an option of the build.
+    bool liveSource = false;
 };
 inline constexpr SystemRules kPosixRules{kSimDevice, false, true};
 inline constexpr SystemRules kWindowsRules{kDriverDevice, true, false};
-#ifdef _WIN32
-inline constexpr SystemRules kThisSystem = kWindowsRules;
+#ifdef VISTARO_LIVE_SOURCE
+inline constexpr bool kLiveSourceBuilt = true;
 #else
-inline constexpr SystemRules kThisSystem = kPosixRules;
+inline constexpr bool kLiveSourceBuilt = false;
+#endif
+constexpr SystemRules WithThisBuild(SystemRules rules) {
+    rules.liveSource = kLiveSourceBuilt;
+    return rules;
+}
+#ifdef _WIN32
+inline constexpr SystemRules kThisSystem = WithThisBuild(kWindowsRules);
+#else
+inline constexpr SystemRules kThisSystem = WithThisBuild(kPosixRules);
 #endif
 
 struct Options {
@@ -44,6 +56,7 @@ struct Options {
     std::string device{kThisSystem.defaultDevice};
     std::string simModel;
     std::string simScene;
+    std::string simSource;  // --sim-source: webcam[:DEVICE] or gst:PIPELINE
     std::string simFaults;
     std::string simLog;
     std::string simMount = "side";

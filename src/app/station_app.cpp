@@ -9,6 +9,9 @@
 #include "camera/camera_link.h"
 #include "resources/main_dialog.h"
 #include "sim/sim_device.h"
+#ifdef VISTARO_LIVE_SOURCE
+#include "sim/live/live_source.h"
+#endif
 #include "station/kelda_dlg.h"
 #include "station/single_copy.h"
 
@@ -117,12 +120,28 @@ std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(
             scene = sim::Scene::FromFile(options.simScene, error);
             if (!scene) return ReportUsageProblem("--sim-scene: " + error);
         }
+#ifdef VISTARO_LIVE_SOURCE
+        if (!options.simSource.empty()) {
+            // A source that cannot be opened stops at once: the station runs on and shows the
+            // camera as without a picture, as for a cable pulled while it runs.
+            sim::LiveSource live = sim::OpenLiveSource(options.simSource);
+            LogIf(log, LogLevel::Info, "live source", [&] {
+                return options.simSource + ": " + live.pipeline +
+                       (live.controls ? ", the camera's controls driven by the head" : "");
+            });
+            scene = std::move(live.scene);
+            sim.controls = std::move(live.controls);
+        }
+#endif
         sim.scene = options.simMount == "side" ? sim::Scene::MountedOnItsSide(scene) : scene;
         sim.logPath = options.simLog;
         sim.keepLog = false;
         auto device = std::make_unique<sim::SimDevice>(parts->platform->clock(), std::move(sim));
         if (!device->log_error().empty())
             return ReportUsageProblem("--sim-log: " + device->log_error());
+        device->SetLiveObserver([&log](LogLevel level, const std::string& text) {
+            LogIf(log, level, "live source", [&text] { return text; });
+        });
         parts->device = std::move(device);
     } else {
         // The capture device's driver. A system without one gets a device that finds nothing:

@@ -1,4 +1,5 @@
-// What the simulated camera looks at: a synthetic head-and-shoulders subject or a picture file.
+// What the simulated camera looks at: a synthetic head-and-shoulders subject, a picture file or
+// a live source whose frames come on a thread of their own.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,15 @@ struct SceneView {
     bool operator==(const SceneView&) const = default;
 };
 
+// What a scene has to show at the moment. A still scene (the painted subject, a picture file)
+// always shows its one picture; a live one shows the newest frame its source has delivered,
+// and its source may be late, stall, or stop for good.
+struct SceneSignal {
+    bool live = false;
+    std::uint64_t frames = 0;  // frames delivered so far: each new one is a new picture
+    std::string ended;         // non-empty: the source has stopped for good, and why
+};
+
 class Scene {
 public:
     virtual ~Scene() = default;
@@ -70,6 +80,9 @@ public:
     // nothing when width is odd or zero, height is zero, or `out` is too small.
     virtual void Render(std::uint32_t width, std::uint32_t height, const SceneView& view,
                         std::span<std::uint8_t> out) const = 0;
+
+    // Safe to call from any thread, and cheap enough to call for every frame read.
+    virtual SceneSignal Signal() const { return {}; }
 };
 
 }  // namespace vistaro::sim

@@ -142,36 +142,54 @@ void ScenePicture::Render(std::uint32_t width, std::uint32_t height, const Scene
     };
     const Level& luma = levels_[levelFor(step)];
     const Level& chroma = levels_[levelFor(2.0 * step)];
+    RenderPlanes(base.width, base.height, {luma.y.data(), luma.width, luma.height},
+                 {chroma.cb.data(), chroma.width, chroma.height},
+                 {chroma.cr.data(), chroma.width, chroma.height}, width, height, view, out);
+}
+
+void RenderPlanes(std::uint32_t pictureWidth, std::uint32_t pictureHeight, Plane luma, Plane cb,
+                  Plane cr, std::uint32_t width, std::uint32_t height, const SceneView& view,
+                  std::span<std::uint8_t> out) {
+    if (width == 0 || width % 2 != 0 || height == 0 || out.size() < std::size_t{2} * width * height)
+        return;
+    if (pictureWidth == 0 || pictureHeight == 0 || luma.width == 0 || luma.height == 0 ||
+        cb.width == 0 || cb.height == 0 || cr.width != cb.width || cr.height != cb.height)
+        return;
+
+    const double magnification = view.magnification >= 1.0 ? view.magnification : 1.0;
+    const double cover = std::max(static_cast<double>(width) / pictureWidth,
+                                  static_cast<double>(height) / pictureHeight);
+    const double step = 1.0 / (cover * magnification);  // picture pixels per frame pixel
 
     // Frame pixel k (centre k + 0.5) sits at picture coordinate centre + (k + 0.5 - n/2) * step;
     // chroma of pair k is taken where its two pixels meet, at k' = 2k + 1.
-    const double cx = base.width / 2.0;
-    const double cy = base.height / 2.0;
+    const double cx = pictureWidth / 2.0;
+    const double cy = pictureHeight / 2.0;
     const double halfW = width / 2.0;
     const double halfH = height / 2.0;
-    // Level coordinates are picture coordinates times the level's share of the picture size.
-    const auto share = [](std::uint32_t levelSize, std::uint32_t baseSize) {
-        return static_cast<double>(levelSize) / baseSize;
+    // Plane coordinates are picture coordinates times the plane's share of the picture size.
+    const auto share = [](std::uint32_t planeSize, std::uint32_t pictureSize) {
+        return static_cast<double>(planeSize) / pictureSize;
     };
-    const double lx = share(luma.width, base.width), ly = share(luma.height, base.height);
-    const double chx = share(chroma.width, base.width), chy = share(chroma.height, base.height);
+    const double lx = share(luma.width, pictureWidth), ly = share(luma.height, pictureHeight);
+    const double chx = share(cb.width, pictureWidth), chy = share(cb.height, pictureHeight);
 
     std::vector<Tap> colY, colC, rowY, rowC;
     BuildTaps(colY, width, (cx + (0.5 - halfW) * step) * lx, step * lx, luma.width);
-    BuildTaps(colC, width / 2, (cx + (1.0 - halfW) * step) * chx, 2.0 * step * chx, chroma.width);
+    BuildTaps(colC, width / 2, (cx + (1.0 - halfW) * step) * chx, 2.0 * step * chx, cb.width);
     BuildTaps(rowY, height, (cy + (0.5 - halfH) * step) * ly, step * ly, luma.height);
-    BuildTaps(rowC, height, (cy + (0.5 - halfH) * step) * chy, step * chy, chroma.height);
+    BuildTaps(rowC, height, (cy + (0.5 - halfH) * step) * chy, step * chy, cb.height);
 
     std::uint8_t* dst = out.data();
     for (std::uint32_t r = 0; r < height; ++r) {
         const Tap& ty = rowY[r];
         const Tap& tc = rowC[r];
-        const std::uint8_t* y0 = luma.y.data() + std::size_t{ty.i0} * luma.width;
-        const std::uint8_t* y1 = luma.y.data() + std::size_t{ty.i1} * luma.width;
-        const std::uint8_t* cb0 = chroma.cb.data() + std::size_t{tc.i0} * chroma.width;
-        const std::uint8_t* cb1 = chroma.cb.data() + std::size_t{tc.i1} * chroma.width;
-        const std::uint8_t* cr0 = chroma.cr.data() + std::size_t{tc.i0} * chroma.width;
-        const std::uint8_t* cr1 = chroma.cr.data() + std::size_t{tc.i1} * chroma.width;
+        const std::uint8_t* y0 = luma.samples + std::size_t{ty.i0} * luma.width;
+        const std::uint8_t* y1 = luma.samples + std::size_t{ty.i1} * luma.width;
+        const std::uint8_t* cb0 = cb.samples + std::size_t{tc.i0} * cb.width;
+        const std::uint8_t* cb1 = cb.samples + std::size_t{tc.i1} * cb.width;
+        const std::uint8_t* cr0 = cr.samples + std::size_t{tc.i0} * cr.width;
+        const std::uint8_t* cr1 = cr.samples + std::size_t{tc.i1} * cr.width;
         for (std::uint32_t k = 0; k < width / 2; ++k, dst += 4) {
             dst[0] = Bilerp(y0, y1, colY[2 * k], ty.w);
             dst[1] = Bilerp(cb0, cb1, colC[k], tc.w);

@@ -23,6 +23,24 @@ struct Ycc {
 };
 Ycc RgbToYcc(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
+// One plane of 8-bit samples, rows without padding.
+struct Plane {
+    const std::uint8_t* samples = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The resampling behind every scene. A picture of pictureWidth x pictureHeight pixels whose
+// luma and chroma planes may each have any size (a fraction of the picture's, as a reduced
+// level or 4:2:0 chroma has) is scaled to cover the frame (aspect kept, centred, the overhang
+// cropped), zoomed by view.magnification about the centre and written as packed 4:2:2 Y0 U Y1
+// V. Bilinear: a plane should hold at most two samples per frame pixel, or detail aliases.
+// Writes nothing when width is odd or zero, height is zero, `out` is smaller than
+// 2 * width * height, or a plane is empty (cb and cr must be of one size).
+void RenderPlanes(std::uint32_t pictureWidth, std::uint32_t pictureHeight, Plane luma, Plane cb,
+                  Plane cr, std::uint32_t width, std::uint32_t height, const SceneView& view,
+                  std::span<std::uint8_t> out);
+
 // A picture ready for fast rendering. It keeps the picture and a chain of half-size copies so
 // that a frame much smaller than the picture is resampled from a level close to its own scale
 // (bilinear filtering only averages its four nearest samples and would alias otherwise).

@@ -42,6 +42,8 @@ public:
         }
     }
 
+    SceneSignal Signal() const override { return scene_->Signal(); }
+
 private:
     std::shared_ptr<const Scene> scene_;
     mutable std::vector<std::uint8_t> upright_;

@@ -38,7 +38,7 @@ SimDevice::SimDevice(Clock& clock, SimOptions options)
       options_(std::move(options)),
       scene_(options_.scene ? options_.scene : std::shared_ptr<const Scene>(Scene::Synthetic())),
       random_(options_.seed * 0x9E3779B97F4A7C15ull + 1),
-      head_(clock_, options_.faults, *scene_, registers_) {
+      head_(clock_, options_.faults, *scene_, registers_, options_.controls.get()) {
     // A file that cannot be opened is the caller's to report (log_error): the device runs on.
     if (!options_.logPath.empty())
         static_cast<void>(
@@ -174,6 +174,7 @@ const std::vector<std::uint8_t>& SimDevice::ComposeFrame() {
     key.width = registers_[reg::kFrameWidth] & ~1u;
     key.height = registers_[reg::kFrameHeight];
     key.transfer = registers_[reg::kTransferEncoding];
+    key.sceneFrames = scene_->Signal().frames;
     key.view = head_.View();
     const bool compressed = key.transfer == kTransferCompressed;
     // The uploaded blocks are compared where they lie and copied only for a new frame: the
@@ -193,11 +194,12 @@ const std::vector<std::uint8_t>& SimDevice::ComposeFrame() {
     const std::uint32_t width = key.width, height = key.height;
     const SceneView& view = key.view;
     if (picture_.empty() || width != pictureWidth_ || height != pictureHeight_ ||
-        view.magnification != pictureView_.magnification) {
-        picture_.assign(std::size_t{2} * width * height, 0);
+        key.sceneFrames != pictureFrames_ || view.magnification != pictureView_.magnification) {
+        picture_.resize(std::size_t{2} * width * height);
         scene_->Render(width, height, view, picture_);
         pictureWidth_ = width;
         pictureHeight_ = height;
+        pictureFrames_ = key.sceneFrames;
         pictureView_ = view;
     }
     std::vector<std::uint8_t> frame = picture_;
@@ -216,6 +218,57 @@ const std::vector<std::uint8_t>& SimDevice::ComposeFrame() {
     keptQuantBlock_ = quantBlock;
     keptToneBlock_ = toneBlock;
     return frame_;
+}
+
+bool SimDevice::LivePictureReady() {
+    const SceneSignal signal = scene_->Signal();
+    if (!signal.live) return true;
+    const Millis now = clock_.Now();
+    if (!liveFirstLook_) liveFirstLook_ = now;
+    if (signal.frames != liveFrames_) {
+        liveFrames_ = signal.frames;
+        liveNewFrameAt_ = now;
+    }
+    LiveState state = LiveState::Showing;
+    if (!signal.ended.empty())
+        state = LiveState::Ended;
+    else if (liveFrames_ == 0)
+        state = now - *liveFirstLook_ <= kLiveStall ? LiveState::Waiting : LiveState::Stalled;
+    else if (now - liveNewFrameAt_ > kLiveStall)
+        state = LiveState::Stalled;
+
+    if (state != liveState_ && liveObserver_) {
+        const auto ms = [](Millis t) { return std::to_string(t.count()) + " ms"; };
+        switch (state) {
+            case LiveState::Showing:
+                if (liveState_ == LiveState::Stalled)
+                    liveObserver_(LogLevel::Warning,
+                                  "the live picture source sends frames again after " +
+                                      ms(now - liveStalledSince_));
+                else
+                    liveObserver_(LogLevel::Info, "the live picture source's first frame came " +
+                                                      ms(now - *liveFirstLook_) +
+                                                      " after the first read");
+                break;
+            case LiveState::Stalled:
+                liveObserver_(LogLevel::Warning,
+                              liveFrames_ == 0
+                                  ? "the live picture source has sent no frame in " +
+                                        ms(now - *liveFirstLook_)
+                                  : "the live picture source stalled: no new frame for " +
+                                        ms(now - liveNewFrameAt_));
+                break;
+            case LiveState::Ended:
+                liveObserver_(LogLevel::Warning,
+                              "the live picture source stopped: " + signal.ended);
+                break;
+            case LiveState::Waiting: break;
+        }
+    }
+    if (state == LiveState::Stalled && liveState_ != LiveState::Stalled)
+        liveStalledSince_ = liveFrames_ == 0 ? *liveFirstLook_ : liveNewFrameAt_;
+    liveState_ = state;
+    return state == LiveState::Showing;
 }
 
 void DamageFrame(std::vector<std::uint8_t>& frame, std::uint64_t& random) {
@@ -239,6 +292,12 @@ bool SimDevice::Read(DeviceHandle device, std::span<std::uint8_t> out, std::uint
     if (!usable || options_.faults.Hits(Fault::ReadFail, reads_)) {
         Record("frame", false, 0, 0, 0);
         return false;
+    }
+    if (!LivePictureReady()) {
+        // A source with nothing new to show: the read is answered without a byte, as a
+        // stalled stream's is, and the station sees no whole frame.
+        Record("frame", true, 0, 0, 0);
+        return true;
     }
     const std::vector<std::uint8_t>* composed = &ComposeFrame();
     head_.FrameSent();

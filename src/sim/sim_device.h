@@ -15,6 +15,8 @@
 #include "platform/append_file.h"
 #include "platform/clock.h"
 #include "platform/device_io.h"
+#include "platform/log.h"
+#include "sim/camera_controls.h"
 #include "sim/fault_plan.h"
 #include "sim/scene.h"
 #include "sim/sim_head.h"
@@ -26,9 +28,11 @@ struct SimOptions {
     std::uint16_t maxHeight = 480;
     FaultPlan faults;
     std::shared_ptr<const Scene> scene;  // null: the synthetic subject
-    std::string logPath;                 // non-empty: the request log also goes to this file
-    bool keepLog = true;                 // keep the request log in memory (tests read it)
-    std::uint32_t seed = 1;              // for faults that act at random
+    // The real camera's controls behind a live scene, for the head to drive; null: none.
+    std::shared_ptr<CameraControls> controls;
+    std::string logPath;     // non-empty: the request log also goes to this file
+    bool keepLog = true;     // keep the request log in memory (tests read it)
+    std::uint32_t seed = 1;  // for faults that act at random
 };
 
 // One logged request: "TIME OP REGISTER VALUE LENGTH".
@@ -51,6 +55,10 @@ void DamageFrame(std::vector<std::uint8_t>& frame, std::uint64_t& random);
 class SimDevice final : public DeviceIo {
 public:
     static constexpr const char* kDevicePath = "sim:capture0";
+    // A live scene without a new frame for longer than this has stalled: the device sends
+    // empty frames, as a stalled stream does, until a new one comes. Longer than the gaps of
+    // a camera that lowers its frame rate in dim light (7.5 frames a second).
+    static constexpr Millis kLiveStall{500};
 
     explicit SimDevice(Clock& clock, SimOptions options = {});
     // Why the request log file could not be opened; empty when it was, or none was asked for.
@@ -84,6 +92,11 @@ public:
     void SetRequestObserver(std::function<void(const SimRequest&)> observer) {
         observer_ = std::move(observer);
     }
+    // Called, on the thread that reads frames, when a live scene's source starts, stalls,
+    // comes back or stops, with a line for the log (warnings for all but the start).
+    void SetLiveObserver(std::function<void(LogLevel, const std::string&)> observer) {
+        liveObserver_ = std::move(observer);
+    }
 
     // The frame the device would send now, before faults: packed 4:2:2 or JPEG by register 10,
     // as the head sees and processes the scene (an armed flash shows, and stays armed). Valid
@@ -102,6 +115,9 @@ private:
     bool HandleRequest(std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
                        std::uint32_t& returned);
     void FillDeviceInfo(std::span<std::uint8_t> out) const;
+    // Whether the scene has a picture to send now: always for a still scene; for a live one, a
+    // frame new within kLiveStall from a source that has not stopped. Reports the changes.
+    bool LivePictureReady();
 
     Clock& clock_;
     SimOptions options_;
@@ -109,6 +125,14 @@ private:
     AppendFile logFile_;
     std::string logError_;
     std::function<void(const SimRequest&)> observer_;
+    std::function<void(LogLevel, const std::string&)> liveObserver_;
+    // What the device has seen of a live scene's source.
+    enum class LiveState : std::uint8_t { Waiting, Showing, Stalled, Ended };
+    LiveState liveState_ = LiveState::Waiting;
+    std::optional<Millis> liveFirstLook_;
+    Millis liveNewFrameAt_{0};
+    Millis liveStalledSince_{0};  // the last new frame (or first look) before the stall
+    std::uint64_t liveFrames_ = 0;
     std::vector<SimRequest> log_;
     Millis openedAt_{0};
     bool open_ = false;
@@ -123,6 +147,7 @@ private:
     // The rendered scene is kept until the frame size or the view changes.
     std::vector<std::uint8_t> picture_;
     std::uint32_t pictureWidth_ = 0, pictureHeight_ = 0;
+    std::uint64_t pictureFrames_ = 0;
     SceneView pictureView_;
     // The finished frame (head processing and encoding done) and everything that shaped it.
     // A live view reads 40 frames a second of a scene that mostly stands still; rendering,
@@ -131,6 +156,7 @@ private:
     struct FrameKey {
         std::uint32_t width = 0, height = 0;
         std::uint16_t transfer = 0;
+        std::uint64_t sceneFrames = 0;  // a live scene's newest frame
         SceneView view;
         bool operator==(const FrameKey&) const = default;
     };

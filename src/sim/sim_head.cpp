@@ -112,8 +112,24 @@ std::uint8_t Clamp8(std::int32_t value) {
 
 }  // namespace
 
-SimHead::SimHead(Clock& clock, const FaultPlan& plan, const Scene& scene, RegisterFile& registers)
-    : clock_(clock), plan_(plan), scene_(scene), registers_(registers) {}
+SimHead::SimHead(Clock& clock, const FaultPlan& plan, const Scene& scene, RegisterFile& registers,
+                 CameraControls* controls)
+    : clock_(clock), plan_(plan), scene_(scene), registers_(registers), controls_(controls) {
+    if (controls_ == nullptr) return;
+    for (std::size_t i = 0; i < kCameraControlCount; ++i) {
+        cameraRanges_[i] = controls_->Query(static_cast<CameraControl>(i));
+        // A range the head cannot map onto is no control to drive.
+        if (cameraRanges_[i] && cameraRanges_[i]->maximum < cameraRanges_[i]->minimum)
+            cameraRanges_[i].reset();
+        // What the camera holds already is not sent again.
+        if (cameraRanges_[i]) cameraSent_[i] = controls_->Get(static_cast<CameraControl>(i));
+    }
+    // The exposure time is set only in the manual mode, which the mode control chooses.
+    if (!CameraHas(CameraControl::ExposureAuto) || !CameraHas(CameraControl::ExposureAbsolute)) {
+        cameraRanges_[static_cast<std::size_t>(CameraControl::ExposureAuto)].reset();
+        cameraRanges_[static_cast<std::size_t>(CameraControl::ExposureAbsolute)].reset();
+    }
+}
 
 void SimHead::Written(std::uint16_t reg, std::uint16_t value) {
     if (reg == kPowerRegister) {
@@ -121,10 +137,74 @@ void SimHead::Written(std::uint16_t reg, std::uint16_t value) {
             PowerOn();
         else if (value == 0)
             powered_ = false;
+        DriveCamera();
         return;
     }
     // An unpowered head hears nothing; the link's initial 125 arrives before power-on.
-    if (reg == kCommandRegister && powered_) Execute(value);
+    if (reg == kCommandRegister && powered_) {
+        Execute(value);
+        DriveCamera();
+    }
+}
+
+namespace {
+
+// A position of `range` in the ratio numerator / denominator from its minimum, on its steps.
+std::int32_t OnRange(const CameraControlRange& range, std::int64_t numerator,
+                     std::int64_t denominator) {
+    const std::int64_t span = std::int64_t{range.maximum} - range.minimum;
+    std::int64_t offset = (span * numerator + denominator / 2) / denominator;
+    const std::int64_t step = std::max<std::int32_t>(range.step, 1);
+    offset = (offset + step / 2) / step * step;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(range.minimum + offset, range.minimum, range.maximum));
+}
+
+}  // namespace
+
+void SimHead::Drive(CameraControl control, std::int32_t value) {
+    const auto index = static_cast<std::size_t>(control);
+    if (!cameraRanges_[index] || cameraSent_[index] == value) return;
+    // A camera that refuses a value keeps its own, which the picture then shows; it is not
+    // asked again until the head wants another value.
+    static_cast<void>(controls_->Set(control, value));
+    cameraSent_[index] = value;
+}
+
+void SimHead::DriveCamera() {
+    if (controls_ == nullptr || !powered_) return;
+    if (CameraHas(CameraControl::ZoomAbsolute))
+        Drive(CameraControl::ZoomAbsolute,
+              OnRange(*cameraRanges_[static_cast<std::size_t>(CameraControl::ZoomAbsolute)],
+                      ZoomPosition(), kZoomMax));
+    Drive(CameraControl::FocusAuto, autoFocus_ ? 1 : 0);
+    Drive(CameraControl::AutoWhiteBalance, whiteBalance_ == WhiteBalance::Auto ? 1 : 0);
+    if (CameraHas(CameraControl::ExposureAuto)) {
+        // The iris as the head starts is the camera's own exposure; a step away from it, or
+        // the manual iris, is an exposure time in proportion to the light of that step.
+        if (irisStep_ == kIrisStartStep && !manualIris_) {
+            Drive(CameraControl::ExposureAuto, kExposureAperturePriority);
+        } else {
+            const CameraControlRange& time =
+                *cameraRanges_[static_cast<std::size_t>(CameraControl::ExposureAbsolute)];
+            const std::int64_t wanted = std::int64_t{time.defaultValue} *
+                                        kIrisLevelQ8[static_cast<std::size_t>(irisStep_)] / 256;
+            Drive(CameraControl::ExposureAuto, kExposureManual);
+            Drive(CameraControl::ExposureAbsolute,
+                  static_cast<std::int32_t>(
+                      std::clamp<std::int64_t>(wanted, time.minimum, time.maximum)));
+        }
+    }
+}
+
+SceneLight SimHead::Lamp() const {
+    SceneLight lamp = kLamp;
+    if (CameraHas(CameraControl::AutoWhiteBalance)) lamp.redQ8 = lamp.blueQ8 = 256;
+    return lamp;
+}
+
+double SimHead::DigitalMagnification() {
+    return CameraHas(CameraControl::ZoomAbsolute) ? 1.0 : Magnification();
 }
 
 void SimHead::PowerOn() {
@@ -264,7 +344,7 @@ double SimHead::Magnification() {
 SimHead::Gains SimHead::BalanceOn(bool middleOnly) {
     std::vector<std::uint8_t> meter(std::size_t{2} * kMeterWidth * kMeterHeight);
     SceneView view;
-    view.magnification = Magnification();
+    view.magnification = DigitalMagnification();
     scene_.Render(kMeterWidth, kMeterHeight, view, meter);
 
     // Averages of luma and chroma; the conversion to colour is linear, so the average colour
@@ -283,9 +363,10 @@ SimHead::Gains SimHead::BalanceOn(bool middleOnly) {
         }
     }
     const double luma = sumY / (2.0 * pairs), u = sumU / pairs - 128, v = sumV / pairs - 128;
-    const double red = (luma + 1.402 * v) * kLamp.redQ8 / 256;
+    const SceneLight lamp = Lamp();
+    const double red = (luma + 1.402 * v) * lamp.redQ8 / 256;
     const double green = luma - 0.344136 * u - 0.714136 * v;
-    const double blue = (luma + 1.772 * u) * kLamp.blueQ8 / 256;
+    const double blue = (luma + 1.772 * u) * lamp.blueQ8 / 256;
     const auto gain = [green](double channel) {
         const double g = channel > 1 ? kUnityGain * green / channel : kMaxGain;
         return static_cast<std::uint16_t>(std::clamp(g + 0.5, 1.0, 255.0));
@@ -294,7 +375,10 @@ SimHead::Gains SimHead::BalanceOn(bool middleOnly) {
 }
 
 SimHead::Gains SimHead::CurrentGains() {
-    return whiteBalance_ == WhiteBalance::Auto ? BalanceOn(false) : held_;
+    if (whiteBalance_ != WhiteBalance::Auto) return held_;
+    // A camera balancing by itself leaves the head's gains at unity.
+    if (CameraHas(CameraControl::AutoWhiteBalance)) return {kUnityGain, kUnityGain};
+    return BalanceOn(false);
 }
 
 std::uint16_t SimHead::RedGain() { return CurrentGains().red; }
@@ -303,11 +387,14 @@ std::uint16_t SimHead::BlueGain() { return CurrentGains().blue; }
 
 SceneView SimHead::View() {
     SceneView view;
-    view.magnification = Magnification();
+    view.magnification = DigitalMagnification();
     if (!powered_) return view;
+    DriveCamera();  // the zoom moves on between commands
 
-    view.light = kLamp;
-    view.light.levelQ8 = kIrisLevelQ8[static_cast<std::size_t>(irisStep_)];
+    view.light = Lamp();
+    // A camera with an exposure of its own has the iris's light in its picture already.
+    if (!CameraHas(CameraControl::ExposureAuto))
+        view.light.levelQ8 = kIrisLevelQ8[static_cast<std::size_t>(irisStep_)];
     const Gains gains = CurrentGains();
     // Gains are 128 for unity; the view counts 256. The amplifiers take the low byte: a word
     // of 258 amplifies as 2.

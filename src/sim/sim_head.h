@@ -10,9 +10,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/clock.h"
+#include "sim/camera_controls.h"
 #include "sim/fault_plan.h"
 #include "sim/scene.h"
 
@@ -55,7 +57,11 @@ public:
 
     enum class WhiteBalance : std::uint8_t { Auto, Held, OnePush };
 
-    SimHead(Clock& clock, const FaultPlan& plan, const Scene& scene, RegisterFile& registers);
+    // `controls`, when given, are a real camera's: those it has take over from the digital
+    // stand-in (the zoom from the cut, the iris from the light level, the white balance from
+    // the lamp and the automatic gains), the others stay digital.
+    SimHead(Clock& clock, const FaultPlan& plan, const Scene& scene, RegisterFile& registers,
+            CameraControls* controls = nullptr);
 
     // The device has just written `value` to `reg` (it is already in the register file).
     void Written(std::uint16_t reg, std::uint16_t value);
@@ -103,6 +109,16 @@ private:
     // Gains that make the scene's average (or the middle of the picture) grey under the lamp.
     Gains BalanceOn(bool middleOnly);
     Gains CurrentGains();
+    // The lamp as the sensor sees it: warm, unless the camera balances its own picture.
+    SceneLight Lamp() const;
+    // The part of the zoom done by cutting the picture: all of it, unless the camera zooms.
+    double DigitalMagnification();
+    bool CameraHas(CameraControl control) const {
+        return cameraRanges_[static_cast<std::size_t>(control)].has_value();
+    }
+    // The camera's controls brought in line with the head's state; each sent only on a change.
+    void DriveCamera();
+    void Drive(CameraControl control, std::int32_t value);
     std::uint16_t& Param() { return registers_[kParamRegister]; }
     std::uint16_t& Param2() { return registers_[kParam2Register]; }
 
@@ -110,6 +126,9 @@ private:
     const FaultPlan& plan_;
     const Scene& scene_;
     RegisterFile& registers_;
+    CameraControls* controls_;
+    std::array<std::optional<CameraControlRange>, kCameraControlCount> cameraRanges_{};
+    std::array<std::optional<std::int32_t>, kCameraControlCount> cameraSent_{};
 
     bool powered_ = false;
     Millis poweredAt_{0};

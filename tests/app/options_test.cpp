@@ -139,6 +139,51 @@ TEST(StationOptions, BadCommandLinesSayWhatIsWrong) {
     }
 }
 
+// --sim-source in a build with the live source, and in one without (the Windows build's).
+TEST(StationOptions, LiveSources) {
+    SystemRules live = kPosixRules;
+    live.liveSource = true;
+    struct Case {
+        std::vector<std::string> args;
+        const SystemRules* rules;
+        std::string source;  // what it sets; empty: refused
+        std::string says;    // the problem, when refused
+    };
+    const Case cases[] = {
+        {{"--sim-source", "webcam"}, &live, "webcam", ""},
+        {{"--sim-source=webcam:/dev/video2"}, &live, "webcam:/dev/video2", ""},
+        {{"--sim-source", "gst:videotestsrc pattern=smpte"},
+         &live,
+         "gst:videotestsrc pattern=smpte",
+         ""},
+        {{"--sim-source", "gst:"}, &live, "", "--sim-source: 'gst:' names no pipeline"},
+        {{"--sim-source", "webcam: "}, &live, "", "names no video device"},
+        {{"--sim-source", "webcams"}, &live, "", "is none of webcam, webcam:DEVICE and gst:"},
+        {{"--sim-source", "/dev/video0"}, &live, "", "is none of webcam"},
+        {{"--sim-scene", "a.jpg", "--sim-source", "webcam"},
+         &live,
+         "",
+         "--sim-scene and --sim-source both name what the simulated camera looks at"},
+        {{"--sim-source", "webcam"},
+         &kPosixRules,
+         "",
+         "--sim-source: this build of vistaro has no live picture source (it was built without "
+         "GStreamer)"},
+        {{"--sim-source", "webcam"}, &kWindowsRules, "", "has no live picture source"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ParseResult parsed = Parse(c.args, {}, *c.rules);
+        if (c.source.empty()) {
+            EXPECT_FALSE(parsed.options);
+            EXPECT_THAT(parsed.problem, HasSubstr(c.says));
+        } else {
+            ASSERT_TRUE(parsed.options) << parsed.problem;
+            EXPECT_EQ(parsed.options->simSource, c.source);
+        }
+    }
+}
+
 TEST(StationOptions, HelpAnswersAsSoonAsItComes) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
                                                  {"-h"},

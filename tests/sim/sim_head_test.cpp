@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "camera/camera_link.h"
@@ -20,20 +23,23 @@ using ::testing::HasSubstr;
 // A head on an open link, switched on; frames are read as packed 4:2:2 straight from the device.
 class HeadRig {
 public:
-    explicit HeadRig(const char* plan = "", std::shared_ptr<const Scene> scene = nullptr)
-        : device(clock, Options(plan, std::move(scene))), link(device) {
+    explicit HeadRig(const char* plan = "", std::shared_ptr<const Scene> scene = nullptr,
+                     std::shared_ptr<CameraControls> controls = nullptr)
+        : device(clock, Options(plan, std::move(scene), std::move(controls))), link(device) {
         EXPECT_EQ(link.CamOpen(), CAM_OK);
         Power(1);
         device.PokeRegister(29, kWidth);
         device.PokeRegister(30, kHeight);
     }
-    static SimOptions Options(const char* plan, std::shared_ptr<const Scene> scene) {
+    static SimOptions Options(const char* plan, std::shared_ptr<const Scene> scene,
+                              std::shared_ptr<CameraControls> controls) {
         std::string error;
         SimOptions options;
         const auto parsed = FaultPlan::Parse(plan, error);
         EXPECT_TRUE(parsed) << error;
         if (parsed) options.faults = *parsed;
         options.scene = std::move(scene);
+        options.controls = std::move(controls);
         return options;
     }
     void Power(int on) { (void)link.CamSetProperty(CamPropHeadPower, on, 4); }
@@ -454,6 +460,114 @@ TEST(SimDeviceFrames, AKeptFrameFollowsEveryChangeThatShapesIt) {
         EXPECT_EQ(running.Frame(), kept) << steps[i].what << ": nothing changed since";
         previous = kept;
     }
+}
+
+// A camera's controls as the head sees them: the ranges it was built with, every value set.
+class FakeControls final : public CameraControls {
+public:
+    std::array<std::optional<CameraControlRange>, kCameraControlCount> ranges{};
+    std::array<std::int32_t, kCameraControlCount> values{};
+    std::vector<std::string> sets;  // "name value", in order
+
+    std::optional<CameraControlRange> Query(CameraControl control) override {
+        return ranges[static_cast<std::size_t>(control)];
+    }
+    std::optional<std::int32_t> Get(CameraControl control) override {
+        if (!ranges[static_cast<std::size_t>(control)]) return std::nullopt;
+        return values[static_cast<std::size_t>(control)];
+    }
+    bool Set(CameraControl control, std::int32_t value) override {
+        const auto i = static_cast<std::size_t>(control);
+        sets.push_back(std::string(kCameraControlNames[i]) + " " + std::to_string(value));
+        values[i] = value;
+        return true;
+    }
+    std::int32_t Value(CameraControl control) const {
+        return values[static_cast<std::size_t>(control)];
+    }
+};
+
+// A UVC camera's usual ranges: zoom 100-500, exposure time 3-2047 (default 156), the values it
+// holds when the head is switched on differing from what the head wants.
+std::shared_ptr<FakeControls> UvcCamera() {
+    auto camera = std::make_shared<FakeControls>();
+    camera->ranges = {CameraControlRange{100, 500, 1, 100}, CameraControlRange{0, 1, 1, 1},
+                      CameraControlRange{0, 1, 1, 1}, CameraControlRange{0, 3, 1, 3},
+                      CameraControlRange{3, 2047, 1, 156}};
+    camera->values = {300, 0, 0, kExposureManual, 156};
+    return camera;
+}
+
+TEST(HeadOnACamerasControls, CommandsDriveTheControlsInsteadOfTheDigitalStandIn) {
+    const auto camera = UvcCamera();
+    HeadRig rig("", nullptr, camera);
+    // Switched on: the lens wide, focus, balance and exposure automatic.
+    EXPECT_THAT(camera->sets,
+                ::testing::ElementsAre("zoom 100", "automatic focus 1", "automatic white balance 1",
+                                       "exposure mode 3"));
+    struct Case {
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> commands;  // code, parameter
+        CameraControl control;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {{{157, 16384}}, CameraControl::ZoomAbsolute, 500},  // 4x: the lens at tele
+        {{{157, 8192}}, CameraControl::ZoomAbsolute, 300},
+        {{{10, 0}}, CameraControl::FocusAuto, 0},
+        {{{9, 0}}, CameraControl::FocusAuto, 1},
+        {{{12, 0}}, CameraControl::AutoWhiteBalance, 0},  // held
+        {{{7, 0}}, CameraControl::AutoWhiteBalance, 1},
+        // Two iris steps closed: the light of step 6 (215/256) as an exposure time.
+        {{{5, 0}, {5, 0}}, CameraControl::ExposureAbsolute, 156 * 215 / 256},
+        {{{5, 0}}, CameraControl::ExposureAuto, kExposureManual},
+        {{{6, 0}, {6, 0}, {6, 0}}, CameraControl::ExposureAuto, kExposureAperturePriority},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [code, param] : c.commands) {
+            if (code == 157)
+                rig.Send(code, param);
+            else
+                rig.Send(code);
+        }
+        static_cast<void>(rig.Frame());  // the zoom reaches the lens with the frame
+        EXPECT_EQ(camera->Value(c.control), c.value)
+            << kCameraControlNames[static_cast<std::size_t>(c.control)] << " after "
+            << c.commands.front().first;
+    }
+    // The picture is the camera's own: no cut, no iris light, no lamp tint, unity gains.
+    rig.Send(157, 16384);
+    rig.Send(7);
+    const SceneView view = rig.device.Head().View();
+    EXPECT_EQ(view.magnification, 1.0);
+    EXPECT_EQ(view.light, SceneLight{});
+    EXPECT_EQ(view.redGainQ8, 256);
+    EXPECT_EQ(view.blueGainQ8, 256);
+}
+
+TEST(HeadOnACamerasControls, AValueIsSentOnlyWhenItChanges) {
+    const auto camera = UvcCamera();
+    HeadRig rig("", nullptr, camera);
+    camera->sets.clear();
+    for (int i = 0; i < 5; ++i) static_cast<void>(rig.Frame());
+    rig.Send(9);  // automatic focus again
+    EXPECT_THAT(camera->sets, ::testing::IsEmpty());
+}
+
+TEST(HeadOnACamerasControls, WhatTheCameraLacksStaysDigital) {
+    // Only a focus switch: the zoom still cuts, the lamp and the iris still act.
+    auto camera = std::make_shared<FakeControls>();
+    camera->ranges[static_cast<std::size_t>(CameraControl::FocusAuto)] = CameraControlRange{0, 1};
+    // An exposure time without its mode cannot be set: neither is driven.
+    camera->ranges[static_cast<std::size_t>(CameraControl::ExposureAbsolute)] =
+        CameraControlRange{3, 2047, 1, 156};
+    HeadRig rig("", nullptr, camera);
+    rig.Send(157, 16384);
+    rig.Send(5);
+    const SceneView view = rig.device.Head().View();
+    EXPECT_DOUBLE_EQ(view.magnification, 4.0);
+    EXPECT_NE(view.light.redQ8, 256);
+    EXPECT_LT(view.light.levelQ8, 256);
+    EXPECT_THAT(camera->sets, ::testing::ElementsAre("automatic focus 1"));
 }
 
 }  // namespace
