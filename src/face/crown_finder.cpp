@@ -56,7 +56,8 @@ struct Backdrop {
 
 Backdrop MedianOf(const FacePicture& picture, int row, Columns strip, std::vector<int>& scratch) {
     Backdrop b;
-    const std::uint32_t* line = picture.pixels.data() + static_cast<std::size_t>(row) * picture.width;
+    const std::uint32_t* line =
+        picture.pixels.data() + static_cast<std::size_t>(row) * picture.width;
     const auto middle = [&scratch] {
         const auto mid = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
         std::nth_element(scratch.begin(), mid, scratch.end());
@@ -105,12 +106,12 @@ int FindCrown(const FacePicture& picture, const Rect& face) {
     // does so its crown lies at the top of the picture or above it.
     if (!haveLeft && !haveRight) return 0;
 
-    const int needed = std::max(kScan.headPixelsMin,
-                                static_cast<int>(kScan.headShare * (band.last - band.first)));
+    const int needed =
+        std::max(kScan.headPixelsMin, static_cast<int>(kScan.headShare * (band.last - band.first)));
     const int gapMax = std::max(2, static_cast<int>(kScan.gapRows * face.height));
     std::vector<int> scratch;
-    scratch.reserve(static_cast<std::size_t>(std::max(left.last - left.first,
-                                                      right.last - right.first)));
+    scratch.reserve(
+        static_cast<std::size_t>(std::max(left.last - left.first, right.last - right.first)));
     int crown = start;
     int gap = 0;
     for (int row = start; row >= 0 && gap <= gapMax; --row) {
@@ -125,9 +126,9 @@ int FindCrown(const FacePicture& picture, const Rect& face) {
             // The backdrop at this column: across from one strip's middle to the other's.
             Rgb back = l ? l->colour : r->colour;
             if (l && r) {
-                const double t = std::clamp(static_cast<double>(x - left.Middle()) /
-                                                (right.Middle() - left.Middle()),
-                                            0.0, 1.0);
+                const double t = std::clamp(
+                    static_cast<double>(x - left.Middle()) / (right.Middle() - left.Middle()), 0.0,
+                    1.0);
                 for (int c = 0; c < 3; ++c)
                     back[c] = l->colour[c] + static_cast<int>(t * (r->colour[c] - l->colour[c]));
             }

@@ -1,15 +1,14 @@
 #include "face/opencv_face_finder.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -25,20 +24,21 @@ namespace {
 // this size the search costs a few milliseconds; the eyes on the face alone at a fixed width.
 struct Search {
     int detectLongSide;
-    double scaleStep;      // between the detector's window sizes
-    int neighbours;        // overlapping hits that make a face (fewer: more false faces)
-    double faceMinShare;   // the smallest face, in the picture's shorter side
-    int eyeSearchWidth;    // the face is scaled to this width for the eye search
-    double eyeBandTop;     // the rows searched for eyes, in face box heights from its top
+    double scaleStep;     // between the detector's window sizes
+    int neighbours;       // overlapping hits that make a face (fewer: more false faces)
+    double faceMinShare;  // the smallest face, in the picture's shorter side
+    int eyeSearchWidth;   // the face is scaled to this width for the eye search
+    double eyeBandTop;    // the rows searched for eyes, in face box heights from its top
     double eyeBandBottom;
-    double eyeMinShare;    // the eye detector's window, in face widths
+    double eyeMinShare;  // the eye detector's window, in face widths
     double eyeMaxShare;
-    double eyeRowsApart;   // two eyes lie at most this far apart in rows (box heights)
-    double eyesApartMin;   // and this far apart in columns (box widths)
+    double eyeRowsApart;  // two eyes lie at most this far apart in rows (box heights)
+    double eyesApartMin;  // and this far apart in columns (box widths)
     double eyesApartMax;
 };
 constexpr Search kSearch{240, 1.1, 3, 0.18, 120, 0.15, 0.6, 0.12, 0.4, 0.1, 0.2, 0.55};
-static_assert(kSearch.eyeBandTop < kSearch.eyeBandBottom && kSearch.eyeMinShare < kSearch.eyeMaxShare);
+static_assert(kSearch.eyeBandTop < kSearch.eyeBandBottom &&
+              kSearch.eyeMinShare < kSearch.eyeMaxShare);
 static_assert(kSearch.eyesApartMin < kSearch.eyesApartMax);
 
 // The LBP frontal face cascade boxes a face from mid-forehead to below the mouth: measured on
@@ -51,7 +51,8 @@ constexpr FaceBoxProportions kLbpFace{0.43, 0.156, 1.10};
 void ToGray(const FacePicture& picture, cv::Mat& gray) {
     gray.create(picture.height, picture.width, CV_8UC1);
     for (int y = 0; y < picture.height; ++y) {
-        const std::uint32_t* in = picture.pixels.data() + static_cast<std::size_t>(y) * picture.width;
+        const std::uint32_t* in =
+            picture.pixels.data() + static_cast<std::size_t>(y) * picture.width;
         auto* out = gray.ptr<std::uint8_t>(y);
         for (int x = 0; x < picture.width; ++x) {
             const std::uint32_t p = in[x];
@@ -62,7 +63,8 @@ void ToGray(const FacePicture& picture, cv::Mat& gray) {
 }
 
 cv::Rect Scaled(const cv::Rect& r, double factor) {
-    return {static_cast<int>(std::lround(r.x * factor)), static_cast<int>(std::lround(r.y * factor)),
+    return {static_cast<int>(std::lround(r.x * factor)),
+            static_cast<int>(std::lround(r.y * factor)),
             static_cast<int>(std::lround(r.width * factor)),
             static_cast<int>(std::lround(r.height * factor))};
 }
@@ -113,7 +115,8 @@ std::optional<std::pair<Point, Point>> OpenCvFaceFinder::Detectors::FindEyes(con
             const Point l{left + pa.x, top + pa.y}, r{left + pb.x, top + pb.y};
             if (l.x >= centre || r.x <= centre) continue;
             const int rows = std::abs(l.y - r.y), apart = r.x - l.x;
-            if (rows > kSearch.eyeRowsApart * box.height || apart < kSearch.eyesApartMin * box.width ||
+            if (rows > kSearch.eyeRowsApart * box.height ||
+                apart < kSearch.eyesApartMin * box.width ||
                 apart > kSearch.eyesApartMax * box.width)
                 continue;
             const double cost = rows + 0.5 * std::abs(apart - spacing);
@@ -129,8 +132,8 @@ std::optional<std::pair<Point, Point>> OpenCvFaceFinder::Detectors::FindEyes(con
 OpenCvFaceFinder::OpenCvFaceFinder(const std::string& dataFolder)
     : detectors_(std::make_unique<Detectors>()) {
     cv::setNumThreads(1);
-    const std::string folder = dataFolder.empty() || dataFolder.back() == '/' ? dataFolder
-                                                                              : dataFolder + "/";
+    const std::string folder =
+        dataFolder.empty() || dataFolder.back() == '/' ? dataFolder : dataFolder + "/";
     for (auto [cascade, file] : {std::pair{&detectors_->face, kFaceCascadeFile},
                                  std::pair{&detectors_->eyes, kEyeCascadeFile}}) {
         const std::string path = folder + file;
@@ -159,11 +162,12 @@ std::optional<FaceMarks> OpenCvFaceFinder::Find(const FacePicture& picture) {
     Detectors& d = *detectors_;
     try {
         ToGray(picture, d.gray);
-        const double shrink = std::min(
-            1.0, static_cast<double>(kSearch.detectLongSide) / std::max(picture.width, picture.height));
+        const double shrink = std::min(1.0, static_cast<double>(kSearch.detectLongSide) /
+                                                std::max(picture.width, picture.height));
         cv::resize(d.gray, d.small, cv::Size(), shrink, shrink, cv::INTER_AREA);
         cv::equalizeHist(d.small, d.small);
-        const int smallest = static_cast<int>(kSearch.faceMinShare * std::min(d.small.cols, d.small.rows));
+        const int smallest =
+            static_cast<int>(kSearch.faceMinShare * std::min(d.small.cols, d.small.rows));
         d.found.clear();
         d.face.detectMultiScale(d.small, d.found, kSearch.scaleStep, kSearch.neighbours, 0,
                                 cv::Size(smallest, smallest));
@@ -182,7 +186,8 @@ std::optional<FaceMarks> OpenCvFaceFinder::Find(const FacePicture& picture) {
             std::tie(marks.leftEye, marks.rightEye) = PlaceEyes(marks.face, kLbpFace);
         }
         marks.crown = FindCrown(picture, marks.face);
-        marks.chin = std::min(EstimateChin(marks.face, marks.EyeLine(), kLbpFace), picture.height - 1);
+        marks.chin =
+            std::min(EstimateChin(marks.face, marks.EyeLine(), kLbpFace), picture.height - 1);
         return marks;
     } catch (const cv::Exception&) {
         return std::nullopt;  // OpenCV's own failure (out of memory): no face this time

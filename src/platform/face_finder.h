@@ -24,12 +24,12 @@ struct FacePicture {
 
 // What was found, in the picture's pixels.
 struct FaceMarks {
-    Rect face;           // the face's box as the detector sees it
-    Point leftEye;       // the eye centre on the picture's left (the subject's right eye)
-    Point rightEye;      // the eye centre on the picture's right
+    Rect face;               // the face's box as the detector sees it
+    Point leftEye;           // the eye centre on the picture's left (the subject's right eye)
+    Point rightEye;          // the eye centre on the picture's right
     bool eyesFound = false;  // false: both eyes placed from the face box's proportions
-    int crown = 0;       // the row of the top of the head, hair included
-    int chin = 0;        // the row of the bottom of the chin
+    int crown = 0;           // the row of the top of the head, hair included
+    int chin = 0;            // the row of the bottom of the chin
 
     bool operator==(const FaceMarks&) const = default;
     // The eye line's row: midway between the two eye centres.

@@ -62,9 +62,9 @@ Colour BackdropAt(Backdrop kind, int x, int y) {
 }
 
 struct Head {
-    int crown;         // the row of the top of the hair (may lie above the picture)
+    int crown;  // the row of the top of the hair (may lie above the picture)
     Colour hair;
-    int halfWidth;     // of the hair's ellipse
+    int halfWidth;      // of the hair's ellipse
     int boxWidth = 40;  // the face box's, as the detector saw the face
 };
 

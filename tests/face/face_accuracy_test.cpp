@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "face/opencv_face_finder.h"
 #include "face/face_finders.h"
+#include "face/opencv_face_finder.h"
 #include "face/painted_subject.h"
 #include "sim/scene.h"
 #include "sim/sim_head.h"
@@ -37,9 +37,9 @@ TEST_P(PaintedSubjectFound, EyeLineAndCrownWithinTwoPercentOfTheHeight) {
     const FaceTruth& t = live.truth;
     // The truth lands on the painted eyes: dark iris at each eye centre.
     for (const double x : {t.leftEyeX, t.rightEyeX}) {
-        const std::uint32_t p = live.image.pixels[static_cast<std::size_t>(t.eyeLine) *
-                                                      live.image.width +
-                                                  static_cast<std::size_t>(x)];
+        const std::uint32_t p =
+            live.image.pixels[static_cast<std::size_t>(t.eyeLine) * live.image.width +
+                              static_cast<std::size_t>(x)];
         EXPECT_LT((p >> 8) & 0xFFu, 100u) << "no eye at the truth's " << x << "," << t.eyeLine;
     }
 
@@ -68,17 +68,18 @@ TEST_P(PaintedSubjectFound, EyeLineAndCrownWithinTwoPercentOfTheHeight) {
 
 // The side mount's crown leaves the picture past about 1.1x, the upright one's past 1.25x; the
 // face stays whole up to about 1.55x and 1.75x.
-INSTANTIATE_TEST_SUITE_P(
-    ZoomAndMount, PaintedSubjectFound,
-    ::testing::Values(Framing{"UprightWide", Mount::Upright, 1.0},
-                      Framing{"UprightCrownAtTop", Mount::Upright, 1.2},
-                      Framing{"UprightCrownAbove", Mount::Upright, 1.45},
-                      Framing{"UprightFaceFills", Mount::Upright, 1.7},
-                      Framing{"Upright640x480", Mount::Upright, 1.0, 640, 480},
-                      Framing{"OnItsSideWide", Mount::OnItsSide, 1.0},
-                      Framing{"OnItsSideCrownAbove", Mount::OnItsSide, 1.25},
-                      Framing{"OnItsSideFaceFills", Mount::OnItsSide, 1.5}),
-    [](const ::testing::TestParamInfo<Framing>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(ZoomAndMount, PaintedSubjectFound,
+                         ::testing::Values(Framing{"UprightWide", Mount::Upright, 1.0},
+                                           Framing{"UprightCrownAtTop", Mount::Upright, 1.2},
+                                           Framing{"UprightCrownAbove", Mount::Upright, 1.45},
+                                           Framing{"UprightFaceFills", Mount::Upright, 1.7},
+                                           Framing{"Upright640x480", Mount::Upright, 1.0, 640, 480},
+                                           Framing{"OnItsSideWide", Mount::OnItsSide, 1.0},
+                                           Framing{"OnItsSideCrownAbove", Mount::OnItsSide, 1.25},
+                                           Framing{"OnItsSideFaceFills", Mount::OnItsSide, 1.5}),
+                         [](const ::testing::TestParamInfo<Framing>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // The backdrop alone, through the station as the camera sees it, and a blank picture.
 TEST(NoFace, IsFoundInTheBackdropAloneOrABlankPicture) {

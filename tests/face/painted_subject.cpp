@@ -27,8 +27,7 @@ std::uint16_t ZoomFor(double magnification) {
         std::lround((magnification - 1.0) / kSpan * sim::SimHead::kZoomMax));
 }
 
-LivePicture PaintedSubject(Mount mount, std::uint16_t zoomPosition, int cropWidth,
-                           int cropHeight) {
+LivePicture PaintedSubject(Mount mount, std::uint16_t zoomPosition, int cropWidth, int cropHeight) {
     const bool side = mount == Mount::OnItsSide;
     sim::SimOptions options;
     std::shared_ptr<const sim::Scene> subject = sim::Scene::Synthetic();
@@ -51,12 +50,10 @@ LivePicture PaintedSubject(Mount mount, std::uint16_t zoomPosition, int cropWidt
     const FrameGeometry frame = FrameOf(h.dlg.m_CameraType);
     const double width = side ? frame.height : frame.width;
     const double height = side ? frame.width : frame.height;
-    const double cover =
-        std::max(width / sim::kSyntheticWidth, height / sim::kSyntheticHeight);
+    const double cover = std::max(width / sim::kSyntheticWidth, height / sim::kSyntheticHeight);
     const double scale =
         sim::kSyntheticHeight * cover * h.device.Head().Magnification();  // pixels per unit
-    const Point origin =
-        CropOrigin(frame, h.dlg.m_CropWidth, h.dlg.m_CropHeight, /*turned=*/side);
+    const Point origin = CropOrigin(frame, h.dlg.m_CropWidth, h.dlg.m_CropHeight, /*turned=*/side);
     const auto column = [&](double u) { return width / 2 + u * scale - origin.x; };
     const auto row = [&](double headV) {
         return height / 2 + sim::subject::HeadToPictureV(headV) * scale - origin.y;
