@@ -24,7 +24,8 @@ namespace {
 // this size the search costs a few milliseconds; the eyes on the face alone at a fixed width.
 struct Search {
     int detectLongSide;
-    double scaleStep;     // between the detector's window sizes
+    double scaleStep;     // between the face detector's window sizes
+    double eyeScaleStep;  // between the eye detector's: finer, as the eyes are small
     int neighbours;       // overlapping hits that make a face (fewer: more false faces)
     double faceMinShare;  // the smallest face, in the picture's shorter side
     int eyeSearchWidth;   // the face is scaled to this width for the eye search
@@ -36,7 +37,7 @@ struct Search {
     double eyesApartMin;  // and this far apart in columns (box widths)
     double eyesApartMax;
 };
-constexpr Search kSearch{240, 1.1, 3, 0.18, 120, 0.15, 0.6, 0.12, 0.4, 0.1, 0.2, 0.55};
+constexpr Search kSearch{240, 1.15, 1.1, 3, 0.18, 120, 0.15, 0.6, 0.12, 0.4, 0.1, 0.2, 0.55};
 static_assert(kSearch.eyeBandTop < kSearch.eyeBandBottom &&
               kSearch.eyeMinShare < kSearch.eyeMaxShare);
 static_assert(kSearch.eyesApartMin < kSearch.eyesApartMax);
@@ -100,7 +101,7 @@ std::optional<std::pair<Point, Point>> OpenCvFaceFinder::Detectors::FindEyes(con
         return cv::Size(n, n);
     };
     found.clear();
-    eyes.detectMultiScale(eyeBand, found, kSearch.scaleStep, kSearch.neighbours, 0,
+    eyes.detectMultiScale(eyeBand, found, kSearch.eyeScaleStep, kSearch.neighbours, 0,
                           side(kSearch.eyeMinShare), side(kSearch.eyeMaxShare));
 
     // The best pair: one on each side of the face's middle, level with each other, as far
