@@ -18,7 +18,8 @@ if [ "${1:-}" = windows ]; then
 fi
 
 packages=(cmake ninja-build g++ pkg-config libjpeg62-turbo-dev libsodium-dev qt6-base-dev
-          libasound2-dev libxcb-xkb-dev librsvg2-bin scdoc dpkg-dev file)
+          libasound2-dev libxcb-xkb-dev librsvg2-bin scdoc dpkg-dev file
+          libopencv-objdetect-dev libopencv-imgproc-dev opencv-data)
 scripts/install-packages.sh package "${packages[@]}"
 
 cmake --preset package >/dev/null

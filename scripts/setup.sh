@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 preset=${1:-dev}
 
 station=(cmake ninja-build g++ pkg-config libjpeg62-turbo-dev libsodium-dev qt6-base-dev
-         libasound2-dev libxcb-xkb-dev librsvg2-bin scdoc)
+         libasound2-dev libxcb-xkb-dev librsvg2-bin scdoc
+         libopencv-objdetect-dev libopencv-imgproc-dev opencv-data)  # the face finder
 # GoogleTest and Google Benchmark, TurboJPEG (the frame decoder's reference), and the private
 # X server and desktop tools of the end-to-end tests (xset turns the server's auto-repeat on).
 tests=(libgtest-dev libgmock-dev libbenchmark-dev libturbojpeg0-dev xvfb xdotool
