@@ -36,8 +36,8 @@ void FindOn(benchmark::State& state, Mount mount, int cropWidth, int cropHeight)
         found = found && marks.has_value();
         benchmark::DoNotOptimize(marks);
     }
-    state.counters["thread_cpu_ms"] = benchmark::Counter(
-        (ThreadSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations()));
+    state.counters["thread_cpu_ms"] = benchmark::Counter((ThreadSeconds() - cpuBefore) * 1e3 /
+                                                         static_cast<double>(state.iterations()));
     if (!found) state.SkipWithError("the painted subject's face was not found");
 }
 

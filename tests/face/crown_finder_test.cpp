@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ struct CrownCase {
     Head head;
     int expected;
 };
+
+// By name: printed as raw bytes, the padding after `backdrop` would be read uninitialised.
+void PrintTo(const CrownCase& c, std::ostream* os) { *os << c.name; }
 
 class CrownOnBitmaps : public ::testing::TestWithParam<CrownCase> {};
 

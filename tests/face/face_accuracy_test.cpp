@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct Framing {
     double magnification;  // from the widest to where the face still fits whole
     int cropWidth = 0, cropHeight = 0;
 };
+
+// Test names and failures show the name; printed as raw bytes, the padding after `mount`
+// would be read uninitialised (valgrind says so).
+void PrintTo(const Framing& f, std::ostream* os) { *os << f.name; }
 
 class PaintedSubjectFound : public ::testing::TestWithParam<Framing> {};
 
