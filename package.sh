@@ -19,7 +19,8 @@ fi
 
 packages=(cmake ninja-build g++ pkg-config libjpeg62-turbo-dev libsodium-dev qt6-base-dev
           libasound2-dev libxcb-xkb-dev librsvg2-bin scdoc libgstreamer1.0-dev
-          libgstreamer-plugins-base1.0-dev dpkg-dev file)
+          libgstreamer-plugins-base1.0-dev dpkg-dev file
+          libopencv-objdetect-dev libopencv-imgproc-dev opencv-data)
 scripts/install-packages.sh package "${packages[@]}"
 
 cmake --preset package >/dev/null

@@ -11,7 +11,8 @@ preset=${1:-dev}
 # give the conversion, the appsink, v4l2src, the test sources and the JPEG decoder.
 station=(cmake ninja-build g++ pkg-config libjpeg62-turbo-dev libsodium-dev qt6-base-dev
          libasound2-dev libxcb-xkb-dev librsvg2-bin scdoc libgstreamer1.0-dev
-         libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+         libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+         libopencv-objdetect-dev libopencv-imgproc-dev opencv-data)  # the face finder
 # GoogleTest and Google Benchmark, TurboJPEG (the frame decoder's reference), and the private
 # X server and desktop tools of the end-to-end tests (xset turns the server's auto-repeat on).
 tests=(libgtest-dev libgmock-dev libbenchmark-dev libturbojpeg0-dev xvfb xdotool
