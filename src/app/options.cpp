@@ -24,7 +24,7 @@ struct OptionSpec {
     std::string Options::*member;  // where the value goes; null for --help
     std::string_view help;         // lines of --help, separated by '\n'
     Check check = nullptr;
-    bool faultList = false;  // --help lists the simulator's faults after this option
+    bool faultList = false;         // --help lists the simulator's faults after this option
     bool Options::*flag = nullptr;  // a switch without a value: set when given
 };
 
@@ -214,8 +214,9 @@ ParseResult ParseOptions(std::span<const std::string> args, const EnvironmentLoo
     if (std::string problem = CheckDevice(options.device, rules); !problem.empty())
         return refuse(std::move(problem));
     if (options.frame && options.captureTo.empty())
-        return refuse("--frame: only with --capture-to (the station frames on its own with the "
-                      "AutoFraming setting)");
+        return refuse(
+            "--frame: only with --capture-to (the station frames on its own with the "
+            "AutoFraming setting)");
     if (!options.simSource.empty() && !rules.liveSource)
         return refuse(
             "--sim-source: this build of vistaro has no live picture source (it was built "

@@ -7,6 +7,7 @@
 #include "app/box_caption.h"
 #include "app/unattended_toolkit.h"
 #include "camera/camera_link.h"
+#include "face/face_finders.h"
 #include "resources/main_dialog.h"
 #include "sim/sim_device.h"
 #ifdef VISTARO_LIVE_SOURCE
@@ -48,8 +49,9 @@ ExitStatus TakeOnePicture(CKeldaDlg& dlg, const std::string& file, bool frame) {
     // Framing never keeps the picture from being taken; what it did is said either way.
     dlg.m_AutoFramingThisRun = frame;
     if (frame && !dlg.OffersFramingGuides())
-        std::fprintf(stderr, "vistaro: --frame: this station cannot find faces; the picture is "
-                             "taken as it is\n");
+        std::fprintf(stderr,
+                     "vistaro: --frame: this station cannot find faces; the picture is "
+                     "taken as it is\n");
     const auto captureType = dlg.m_CaptureType;
     const auto previewCapture = dlg.m_PreviewCapture;
     dlg.m_CaptureType = CaptureTypeOf(file);
@@ -93,6 +95,10 @@ struct Station::Parts {
     std::unique_ptr<CameraLink> link;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<HostMessages> hosts;  // none when no host can reach the station
+    // The face finder of the framing, and its search off the user-interface thread. The search
+    // goes before the finder it calls.
+    std::unique_ptr<FaceFinder> faceFinder;
+    std::unique_ptr<ThreadedFaceSearch> faceSearch;
 };
 
 Station::Station(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -181,6 +187,21 @@ std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(
     if (!parts->hosts && takeOver.status != Status::NoHostAccess)
         LogIf(log, LogLevel::Info, "start",
               [] { return std::string("no host can reach the station"); });
+
+    // The framing guides and the framing where a face can be found; a station without a finder
+    // runs as before, and its log says why.
+    std::string noFinder;
+    parts->faceFinder = MakeFaceFinder(noFinder);
+    if (parts->faceFinder->Available()) {
+        parts->faceSearch = std::make_unique<ThreadedFaceSearch>(*parts->faceFinder);
+        LogIf(log, LogLevel::Info, "start", [&] {
+            return "faces found by " + std::string(parts->faceFinder->Name()) +
+                   ": framing guides and framing offered";
+        });
+    } else {
+        LogIf(log, LogLevel::Info, "start",
+              [&] { return "no framing guides or framing: " + noFinder; });
+    }
     return std::unique_ptr<Station>(new Station(std::move(parts)));
 }
 
@@ -197,7 +218,8 @@ int Station::Run(FrontEnd& frontEnd) {
     Toolkit& toolkit =
         parts.options.Unattended() ? unattended.emplace(frontEnd.toolkit()) : frontEnd.toolkit();
     CKeldaDlg dlg(StationPorts{*parts.link, *parts.registry, toolkit, clock,
-                               parts.hosts ? &parts.hosts->channel() : nullptr, &log});
+                               parts.hosts ? &parts.hosts->channel() : nullptr, &log,
+                               parts.faceSearch.get()});
     dlg.SetPicturesFolder(platform.PicturesFolder());
     dlg.SetAboutCaption(std::string(kThisSystemCaptions.about));
 

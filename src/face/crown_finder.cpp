@@ -17,6 +17,7 @@ struct CrownScan {
     double bandInset;      // the columns looked at: the box less this much on each side
     double stripNear;      // the backdrop is sampled from this far beside the box...
     double stripFar;       // ...out to this far
+    double stripEdge;      // or, where those lie off the picture, from this far to its edges
     double headShare;      // a row is the head when this share of its band differs (or more)
     int headPixelsMin;     // ...and at least this many pixels
     double gapRows;        // rows of backdrop (in box heights) that may lie inside the head
@@ -28,8 +29,9 @@ struct CrownScan {
 // box, clear of all but the fullest hair (the median tolerates some); a colour step above the
 // noise of compression and of the backdrop's weave; one pixel in 25 of the band to count a
 // row, so that the first hairs on a round crown are found but stray pixels are not.
-constexpr CrownScan kScan{0.25, 0.2, 1.0 / 3.0, 1.0, 0.04, 2, 1.0 / 30.0, 24, 4};
-static_assert(kScan.bandInset < 0.5 && kScan.stripNear < kScan.stripFar);
+constexpr CrownScan kScan{0.25, 0.2, 1.0 / 3.0, 1.0, 1.0 / 8.0, 0.04, 2, 1.0 / 30.0, 24, 4};
+static_assert(kScan.bandInset < 0.5 && kScan.stripNear < kScan.stripFar &&
+              kScan.stripEdge < kScan.stripNear);
 static_assert(kScan.levelFloor > 0 && kScan.headPixelsMin >= 1);
 
 using Rgb = std::array<int, 3>;
@@ -93,10 +95,16 @@ int FindCrown(const FacePicture& picture, const Rect& face) {
                        std::clamp(face.x + static_cast<int>(to * face.width), 0, w)};
     };
     const Columns band = cols(kScan.bandInset, 1.0 - kScan.bandInset);
-    const Columns left = cols(-kScan.stripFar, -kScan.stripNear);
-    const Columns right = cols(1.0 + kScan.stripNear, 1.0 + kScan.stripFar);
+    Columns left = cols(-kScan.stripFar, -kScan.stripNear);
+    Columns right = cols(1.0 + kScan.stripNear, 1.0 + kScan.stripFar);
     // Too narrow a strip says nothing about the backdrop.
     constexpr int kStripMin = 3;
+    // A face box wide in the picture leaves no room for the strips at their distance: the
+    // columns between the picture's edges and a little beside the box stand in for them.
+    if (left.last - left.first < kStripMin && right.last - right.first < kStripMin) {
+        left = cols(-1.0 * face.x / std::max(face.width, 1), -kScan.stripEdge);
+        right = cols(1.0 + kScan.stripEdge, 1.0 * (w - face.x) / std::max(face.width, 1));
+    }
     const bool haveLeft = left.last - left.first >= kStripMin;
     const bool haveRight = right.last - right.first >= kStripMin;
     const int start =

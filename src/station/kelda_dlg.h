@@ -143,9 +143,6 @@ public:
     // Framing switched on for this run whatever "AutoFraming" holds, and not saved: the
     // one-picture mode's --frame.
     bool m_AutoFramingThisRun = false;
-    // Chin to crown in eye distances, as the last whole head showed it: a head cut by the
-    // picture's edge is sized by its eyes. Before one is seen, an adult's, roughly.
-    double m_HeadPerEyeDistance = 4.0;
     bool AutoFramingOn() const { return m_AutoFraming != 0 || m_AutoFramingThisRun; }
     // "Auto Framing" on the Advanced page: saved at once as "AutoFraming"; the cut moves to the
     // offsets in force (or back to the middle).

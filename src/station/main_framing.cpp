@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "framing/framing_plan.h"
 #include "head/head_commands.h"
 #include "imaging/picture_geometry.h"
 #include "resources/main_dialog.h"
@@ -65,22 +66,20 @@ void CKeldaDlg::TrackFace() {
 namespace vistaro {
 namespace {
 
-// Close enough: chin to crown within this of its band's middle (75 % of the height). Half the
-// band's width on either side would stop on its very edge, where a head that moves a little
-// leaves it.
-constexpr double kHeadHeightTolerance = 0.025;
-// The first move of the zoom, before two measures tell how the head's size follows it: a
-// head that must double in size moves the zoom this many positions, within these bounds.
-// Every later move is aimed by the measures.
-constexpr double kZoomPositionsPerDoubling = 4096;
-constexpr double kZoomStepMin = 256;
+// Close enough: the head's size within this fraction of the planned size. The bands leave the
+// plan a margin on either side, so the rest of the way is not worth another move of the zoom.
+constexpr double kSizeTolerance = 0.03;
+constexpr double kSizeToleranceMin = 0.004;
+// The first move of the zoom, before two measures tell how the head's size follows it: the
+// magnification is taken to grow by one every kZoomPositionsPerUnit positions from 1 at the
+// widest, and a move to be no larger than kZoomStepMax. Every later move is aimed by the
+// measures.
+constexpr double kZoomPositionsPerUnit = 4096;
 constexpr double kZoomStepMax = 16384;
+// A head cut by the picture's edge is made smaller by this ratio until it shows whole.
+constexpr double kWidenRatio = 0.6;
 constexpr const char* kNoFrameWhy = "no picture from the camera";
-// The crown kept this far below the picture's top edge, of its height, where the cut can; the
-// eye line kept this far inside its band's lower edge while the cut makes room for the crown.
-constexpr double kCrownMargin = 0.02;
-constexpr double kEdgeTolerance = 0.02;
-// The zoom read back every kZoomPoll until it stands where it was sent, or stops.
+// The zoom read back every kZoomSettle until it stands where it was sent, or stops.
 constexpr Millis kZoomSettle{100};
 // A frame grabbed after a move may have left the camera before it: the second one is taken.
 constexpr int kFramesAfterAMove = 2;
@@ -88,12 +87,12 @@ constexpr Millis kFrameTime{40};
 // How long a framing's note stays in the live picture.
 constexpr Millis kFramingNoteTime{4000};
 
-constexpr double HeadHeightTarget() { return kHeadHeightBand.Middle(); }
-static_assert(HeadHeightTarget() - kHeadHeightTolerance > kHeadHeightBand.low &&
-              HeadHeightTarget() + kHeadHeightTolerance < kHeadHeightBand.high);
-
 std::string Percent(double fraction) {
     return std::to_string(static_cast<int>(fraction * 100 + 0.5)) + " %";
+}
+
+double EyeDistance(const FaceMarks& marks) {
+    return std::hypot(marks.rightEye.x - marks.leftEye.x, marks.rightEye.y - marks.leftEye.y);
 }
 
 }  // namespace
@@ -104,7 +103,7 @@ CKeldaDlg::FramingOutcome CKeldaDlg::FrameSubject() {
     const auto elapsed = [&] { return clock_.Now() - started; };
 
     // The live picture of a frame grabbed now, as the display shows it; nothing when the camera
-    // sends no frame.
+    // sends no frame or no face is in it.
     const auto look = [&]() -> std::optional<FaceMarks> {
         PaintedImage picture;
         bool grabbed = false;
@@ -125,6 +124,14 @@ CKeldaDlg::FramingOutcome CKeldaDlg::FrameSubject() {
         outcome.measure = seen.assessment.measure;
         if (m_FramingGuides != 0) m_Display.m_Guides = seen;
         outcome.why = marks ? std::string() : std::string("no face found");
+        LogIf(log_, LogLevel::Debug, "framing", [&] {
+            if (!marks) return std::string("no face in the picture");
+            return "crown " + std::to_string(marks->crown) + ", eye line " +
+                   std::to_string(marks->EyeLine()) + ", chin " + std::to_string(marks->chin) +
+                   ", centre " + std::to_string(marks->CentreX()) + ", eye distance " +
+                   std::to_string(static_cast<int>(EyeDistance(*marks))) + " of " +
+                   std::to_string(picture.width) + " x " + std::to_string(picture.height);
+        });
         return marks;
     };
     const auto finish = [&]() -> FramingOutcome {
@@ -157,153 +164,180 @@ CKeldaDlg::FramingOutcome CKeldaDlg::FrameSubject() {
     }
     const Size crop{m_Display.m_PaintWidth, m_Display.m_PaintHeight};
     const bool zoomFree = m_LockZoom == 0;
+    const bool turned = m_RotationAngle == 1 || m_RotationAngle == 2;
+    const CutRange cutRange =
+        CutOffsetRange(FrameOf(m_CameraType), m_CropWidth, m_CropHeight, turned);
+    const auto outOfSteps = [&] {
+        return outcome.zoomSteps >= kFramingZoomSteps || elapsed() >= kFramingTime;
+    };
+    const auto whole = [&](const FaceMarks& marks) {
+        return marks.crown > 0 && marks.chin < crop.height - 1;
+    };
+
+    // The zoom: where it stands, and the two last positions with the eye distance each showed,
+    // which aim every move after the first.
     std::int32_t position = zoomFree ? QueryHead(HeadCmd::ReadZoomPosition, kZoomSettle) : 0;
-    // Drives the zoom to `target` and waits until it stands there, or stands still short of it
-    // (an end of its travel); where it stands.
-    const auto zoomTo = [&](std::int32_t target) {
-        SendHeadCommandWith(HeadCmd::SetZoomPosition, target, kZoomSettle);
+    std::optional<std::pair<std::int32_t, double>> before;
+    std::optional<FaceMarks> marks = look();
+    // Drives the zoom to where the eye distance `eyes` becomes `wanted` and looks again. False
+    // when the zoom stands at an end of its travel.
+    const auto zoomBy = [&](double eyes, double wanted) {
+        std::int32_t next;
+        if (before && before->second != eyes && before->first != position) {
+            const double slope = (eyes - before->second) / (position - before->first);
+            next = position + static_cast<std::int32_t>(std::lround((wanted - eyes) / slope));
+        } else {
+            // The magnification taken to grow by one for every kZoomPositionsPerUnit positions.
+            const double magnification = 1 + position / kZoomPositionsPerUnit;
+            const double step =
+                (magnification * wanted / eyes - 1) * kZoomPositionsPerUnit - position;
+            next = position + static_cast<std::int32_t>(
+                                  std::lround(std::clamp(step, -kZoomStepMax, kZoomStepMax)));
+        }
+        next = std::clamp(next, 0, kZoomPositionMax);
+        if (next == position) return false;
+        LogIf(log_, LogLevel::Debug, "framing", [&] {
+            return "zoom from " + std::to_string(position) + " to " + std::to_string(next) +
+                   " for a size of " + std::to_string(static_cast<int>(wanted)) + " from " +
+                   std::to_string(static_cast<int>(eyes));
+        });
+        SendHeadCommandWith(HeadCmd::SetZoomPosition, next, kZoomSettle);
         ++outcome.zoomSteps;
+        // Read back until it stands where it was sent, or stands still short of it.
         std::int32_t reached = QueryHead(HeadCmd::ReadZoomPosition, kZoomSettle);
-        while (reached != target && elapsed() < kFramingTime) {
+        while (reached != next && elapsed() < kFramingTime) {
             const std::int32_t again = QueryHead(HeadCmd::ReadZoomPosition, kZoomSettle);
             if (again == reached) break;
             reached = again;
         }
-        return reached;
+        before = std::pair{position, eyes};
+        const bool moved = reached != position;
+        position = reached;
+        marks = look();
+        return moved;
     };
-    const auto outOfTime = [&] {
-        return outcome.zoomSteps == kFramingZoomSteps || elapsed() >= kFramingTime;
-    };
-
-    const bool turned = m_RotationAngle == 1 || m_RotationAngle == 2;
-    const CutRange cutRange =
-        CutOffsetRange(FrameOf(m_CameraType), m_CropWidth, m_CropHeight, turned);
-    const int eyeLowest =
-        crop.height -
-        static_cast<int>(std::lround((kEyeLineBand.low + kEdgeTolerance) * crop.height));
-    std::optional<FaceMarks> marks;
-    // Moves the cut to `offset` (written and saved either way; it moves the cut only while
-    // framing is switched on) and looks again.
-    const auto cutTo = [&](Point offset) {
-        const Point cut = cutRange.Clamp(offset);
+    // Moves the cut by `shift` (the offsets are written and saved either way; they move the cut
+    // only while framing is switched on) and looks again.
+    const auto cutBy = [&](Point shift) {
+        if (shift == Point{}) return;
+        LogIf(log_, LogLevel::Debug, "framing", [&] {
+            return "cut moved by " + std::to_string(shift.x) + ", " + std::to_string(shift.y);
+        });
+        const Point now = CutOffset();
+        const Point cut = cutRange.Clamp({now.x + shift.x, now.y + shift.y});
         m_XCenterOffset = cut.x;
         m_YCenterOffset = cut.y;
         PlaceCut();
         marks = look();
     };
-    // A crown cut off at the top, where the cut can move up, is brought into the picture before
-    // the head is sized: the eye line stays within its band.
-    const auto reveal = [&] {
-        if (!marks || marks->crown > 0 || !AutoFramingOn()) return;
+    const auto room = [&](bool zoom) {
+        const auto [axisX, axisY] = m_Display.FrameMiddle();
         const Point now = CutOffset();
-        const int dy = std::max(cutRange.min.y - now.y, marks->EyeLine() - eyeLowest);
-        if (dy < 0) cutTo({now.x, now.y + dy});
+        const bool cutMoves = AutoFramingOn();
+        FramingRoom r{crop, axisX, axisY, zoom, {}, {}};
+        if (cutMoves) {
+            r.shiftX = {cutRange.min.x - now.x, cutRange.max.x - now.x};
+            r.shiftY = {cutRange.min.y - now.y, cutRange.max.y - now.y};
+        }
+        return r;
     };
 
-    marks = look();
-    // A face too large to be found whole: wider, half-way each time, while steps are left.
-    while (!marks && zoomFree && position > 0 && !outOfTime() && outcome.why != kNoFrameWhy) {
-        position = zoomTo(position / 2);
-        marks = look();
-    }
-    if (!marks) return finish();
-
-    for (int round = 0;; ++round) {
-        std::string zoomWhy;
-        // The zoom: chin to crown to its band's middle. A head cut by the picture's edge is sized
-        // by the distance between the eyes, which the zoom scales alike and which stays in the
-        // picture, in the proportion the last whole head showed. The size follows the zoom
-        // steadily: after a first move aimed by a rough rule, each one is aimed along the last two.
-        if (zoomFree) {
-            double& headPerEyeDistance = m_HeadPerEyeDistance;
-            std::optional<std::pair<std::int32_t, double>> before;  // position, eye distance
-            for (;;) {
-                reveal();
-                if (!marks) return finish();
-                const FramingMeasure m = MeasureFace(*marks, crop);
-                const double eyes = std::hypot(marks->rightEye.x - marks->leftEye.x,
-                                               marks->rightEye.y - marks->leftEye.y) /
-                                    crop.height;
-                const bool whole = marks->crown > 0 && marks->chin < crop.height - 1;
-                if (whole && eyes > 0) headPerEyeDistance = m.headHeight / eyes;
-                const double height = whole ? m.headHeight : headPerEyeDistance * eyes;
-                const double error = HeadHeightTarget() - height;
-                if (std::abs(error) <= kHeadHeightTolerance) break;
-                if (outOfTime()) {
-                    zoomWhy = "the zoom did not bring the head to its size in " +
-                              std::to_string(outcome.zoomSteps) + " steps";
-                    break;
-                }
-                const double wanted = eyes * HeadHeightTarget() / height;
-                std::int32_t next;
-                if (before && before->second != eyes && before->first != position) {
-                    const double slope = (eyes - before->second) / (position - before->first);
-                    next =
-                        position + static_cast<std::int32_t>(std::lround((wanted - eyes) / slope));
-                } else {
-                    const double step =
-                        (HeadHeightTarget() / height - 1) * kZoomPositionsPerDoubling;
-                    const double sized =
-                        std::copysign(std::clamp(std::abs(step), kZoomStepMin, kZoomStepMax), step);
-                    next = position + static_cast<std::int32_t>(std::lround(sized));
-                }
-                next = std::clamp(next, 0, kZoomPositionMax);
-                if (next == position) {
-                    zoomWhy = error > 0 ? "the subject is too far away at the longest zoom"
-                                        : "the subject is too close at the widest zoom";
-                    break;
-                }
-                before = std::pair{position, eyes};
-                position = zoomTo(next);
-                marks = look();
-                if (!marks) return finish();
-                if (position == before->first) {
-                    zoomWhy = error > 0 ? "the subject is too far away at the longest zoom"
-                                        : "the subject is too close at the widest zoom";
-                    break;
-                }
+    // A face too large to be found, or cut by the picture's edge, is made smaller until it
+    // shows whole: a crown above the top is brought in by the cut first, where it can move.
+    while (zoomFree && !outOfSteps() && outcome.why != kNoFrameWhy && (!marks || !whole(*marks))) {
+        if (marks && marks->crown <= 0 && AutoFramingOn() && CutOffset().y > cutRange.min.y) {
+            const int down =
+                crop.height -
+                static_cast<int>(std::lround((kEyeLineBand.low + kPlanEyeMargin) * crop.height));
+            const int rise = std::max(cutRange.min.y - CutOffset().y, marks->EyeLine() - down);
+            if (rise < 0) {
+                cutBy({0, rise});
+                continue;
             }
         }
+        if (!marks) {
+            if (position == 0) break;
+            SendHeadCommandWith(HeadCmd::SetZoomPosition, position / 2, kZoomSettle);
+            ++outcome.zoomSteps;
+            position = QueryHead(HeadCmd::ReadZoomPosition, kZoomSettle);
+            before.reset();
+            marks = look();
+            continue;
+        }
+        const double eyes = EyeDistance(*marks);
+        if (!zoomBy(eyes, eyes * kWidenRatio)) break;
+    }
+    if (!marks) return finish();
+    if (!whole(*marks)) {
+        outcome.why = marks->crown <= 0 ? "the top of the head is out of the picture"
+                                        : "the chin is out of the picture";
+        return finish();
+    }
 
-        // The cut: the face to the middle, the eye line to its band's middle unless that would put
-        // the crown above the top, within the frame's margins. The marks are in the cut as it is; a
-        // crown cut off at the top is placed by the head's size as the zoom measured it.
-        const int eyeTarget =
-            crop.height - static_cast<int>(std::lround(kEyeLineBand.Middle() * crop.height));
-        const double eyes =
-            std::hypot(marks->rightEye.x - marks->leftEye.x, marks->rightEye.y - marks->leftEye.y) /
-            crop.height;
-        const int crown =
-            marks->crown > 0
-                ? marks->crown
-                : marks->chin + 1 -
-                      static_cast<int>(std::lround(m_HeadPerEyeDistance * eyes * crop.height));
-        const int crownMargin = static_cast<int>(std::lround(kCrownMargin * crop.height));
-        int dy = marks->EyeLine() - eyeTarget;
-        if (crown - dy < crownMargin) dy = crown - crownMargin;
-        dy = std::max(dy, marks->EyeLine() - eyeLowest);
-        const int dx = marks->CentreX() - crop.width / 2;
-        const Point now = CutOffset();
-        cutTo({now.x + dx, now.y + dy});
-
-        // The result, as the picture will be cut. A head the zoom could size only by its eyes may
-        // show whole now, and another size: one more round, then, from what it shows.
-        if (!marks) return finish();
+    // The plan from the whole head, then the zoom to its size, then the cut from what shows
+    // there; a second round when the result is not in every band yet.
+    for (int round = 0; round < 2; ++round) {
+        const FramingPlan plan = PlanFraming(*marks, room(zoomFree));
+        std::string stop;
+        // The head's size in pixels: chin to crown while it shows whole, else its eye distance
+        // in the proportion the whole head had.
+        const double headNow = marks->chin + 1 - marks->crown;
+        const double perEye = headNow / std::max(1.0, EyeDistance(*marks));
+        const auto size = [&](const FaceMarks& m) {
+            return whole(m) ? m.chin + 1 - m.crown : perEye * EyeDistance(m);
+        };
+        // Near the band's edge the zoom must land closer to the plan.
+        const double planned = headNow / crop.height * plan.zoomRatio;
+        const double tolerance =
+            std::max(kSizeToleranceMin,
+                     std::min({kSizeTolerance, (planned - kHeadHeightBand.low) / planned * 0.8,
+                               (kHeadHeightBand.high - planned) / planned * 0.8}));
+        // A head already within every band keeps its size: a move only risks it.
+        const bool inBands = AssessFraming(marks, crop).Framed();
+        if (zoomFree && !inBands && std::abs(plan.zoomRatio - 1) > tolerance) {
+            const double target = headNow * plan.zoomRatio;
+            before.reset();  // the size measured now is of another kind than the widening's
+            for (;;) {
+                const double now = size(*marks);
+                if (std::abs(now / target - 1) <= tolerance) break;
+                if (outOfSteps()) {
+                    stop = "the zoom did not bring the head to its size in " +
+                           std::to_string(outcome.zoomSteps) + " steps";
+                    break;
+                }
+                if (!zoomBy(now, target)) {
+                    stop = target > now ? "the subject is too far away at the longest zoom"
+                                        : "the subject is too close at the widest zoom";
+                    break;
+                }
+                if (!marks) return finish();
+            }
+        }
+        // The cut: as planned when the zoom has taken the head out at an edge for now, then
+        // from what shows once it is whole.
+        if (!whole(*marks)) {
+            cutBy(plan.shift);
+            if (!marks) return finish();
+        }
+        if (whole(*marks)) {
+            const FramingPlan cut = PlanFraming(*marks, room(false));
+            cutBy(cut.shift);
+            if (!marks) return finish();
+        }
         const FramingAssessment result = AssessFraming(marks, crop);
-        const bool whole = marks->crown > 0 && marks->chin < crop.height - 1;
-        const bool sizeOff = std::abs(MeasureFace(*marks, crop).headHeight - HeadHeightTarget()) >
-                             kHeadHeightTolerance;
-        if (zoomFree && round == 0 && zoomWhy.empty() && whole && sizeOff && !outOfTime()) continue;
-        if (!zoomWhy.empty()) {
-            outcome.why = zoomWhy;
+        if (!stop.empty()) {
+            outcome.why = stop;
+        } else if (marks->crown <= 0) {
+            outcome.why = "the top of the head is out of the picture";
         } else if (!result.Framed()) {
             outcome.why =
                 (AutoFramingOn() ? std::string("the cut cannot move far enough")
                                  : std::string("the cut moves only with AutoFraming on")) +
                 " (" + std::string(AdviceOf(result.fault)) + ")";
         }
-        return finish();
+        if (outcome.why.empty() || !stop.empty() || !whole(*marks) || outOfSteps()) break;
     }
+    return finish();
 }
 
 }  // namespace vistaro

@@ -100,6 +100,18 @@ bool CDisplayWindow::PaintFrame(PaintedImage& out) const {
     return true;
 }
 
+std::pair<double, double> CDisplayWindow::FrameMiddle() const {
+    const double cx = m_FrameWidth / 2.0;
+    const double cy = kPictureHeight / 2.0;
+    const int w = m_PaintWidth;
+    switch (m_Rotated) {
+        case 1: return {m_WidthMargin + w - 1 - cy, cx - m_FrameOffset - m_HeightMargin};
+        case 2:
+            return {cy - m_WidthMargin, m_FrameOffset + kPictureWidth - 1 - m_HeightMargin - cx};
+        default: return {cx - m_FrameOffset - m_WidthMargin, cy - m_HeightMargin};
+    }
+}
+
 std::string_view CDisplayWindow::GuideText() const {
     if (m_NoPicture || m_ShowingReview) return {};
     if (!m_FramingNote.empty()) return m_FramingNote;

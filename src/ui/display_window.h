@@ -33,6 +33,9 @@ public:
     // The live frame's crop alone, as Paint renders it without a review, the indication or the
     // guides: what the face search looks at. False, and `out` untouched, without a bitmap.
     bool PaintFrame(PaintedImage& out) const;
+    // Where the middle of the frame (the lens's axis, which the zoom scales about) lies in the
+    // painted picture, x then y.
+    std::pair<double, double> FrameMiddle() const;
     void ClearReview() {
         m_ShowingReview = false;
         m_Review = {};

@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Hair from the top row down: the crown is at the top or above it.
         CrownCase{"HairReachesTheTopRow", Backdrop::Plain, {-12, kDarkHair, 30}, 0},
         CrownCase{"HairReachesTheTopRowNoisy", Backdrop::Noisy, {-12, kDarkHair, 30}, 0},
+        // A face box so wide that the backdrop lies only near the picture's edges.
+        CrownCase{"WideBoxBackdropAtTheEdges", Backdrop::Plain, {30, kDarkHair, 36, 72}, 30},
+        CrownCase{"WideBoxNoisy", Backdrop::Noisy, {30, kDarkHair, 36, 72}, 30},
         // Zoomed in until the face fills the width: no backdrop beside the head to compare with.
         CrownCase{"HeadFillsTheWidth", Backdrop::Plain, {-12, kDarkHair, 90, 100}, 0}),
     [](const ::testing::TestParamInfo<CrownCase>& param) { return std::string(param.param.name); });

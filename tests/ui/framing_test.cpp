@@ -93,6 +93,15 @@ private:
     StationHarness* h_ = nullptr;
 };
 
+// The framing's steps in the log since line `from`, for a failure's message.
+std::string Trace(const StationHarness& h, std::size_t from) {
+    std::string trace;
+    const auto& lines = h.log.Lines();
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].operation == "framing") trace += "\n  " + lines[i].text;
+    return trace;
+}
+
 sim::SimOptions OptionsFor(Mount mount) {
     sim::SimOptions options;
     if (mount == Mount::Side) options.scene = sim::Scene::MountedOnItsSide(sim::Scene::Synthetic());
@@ -135,8 +144,9 @@ TEST_P(Framing, FromAcrossTheZoomRangeIntoEveryBandInFiveStepsAtMost) {
     for (const int start : {0, 2048, 4096, 8192, 12288, 16384}) {
         SCOPED_TRACE("from zoom position " + std::to_string(start));
         ZoomTo(start);
+        const std::size_t logged = h.log.Lines().size();
         const CKeldaDlg::FramingOutcome outcome = h.dlg.FrameSubject();
-        EXPECT_TRUE(outcome.framed) << outcome.why;
+        EXPECT_TRUE(outcome.framed) << outcome.why << Trace(h, logged);
         EXPECT_LE(outcome.zoomSteps, CKeldaDlg::kFramingZoomSteps);
         EXPECT_LE(outcome.took, CKeldaDlg::kFramingTime);
         const FramingAssessment now = Now();
@@ -147,8 +157,9 @@ TEST_P(Framing, FromAcrossTheZoomRangeIntoEveryBandInFiveStepsAtMost) {
         EXPECT_TRUE(kFaceCentreBand.Holds(outcome.measure->centre));
         // A framing that finds everything in place again moves nothing.
         const int x = h.dlg.m_XCenterOffset, y = h.dlg.m_YCenterOffset;
+        const std::size_t loggedAgain = h.log.Lines().size();
         const CKeldaDlg::FramingOutcome again = h.dlg.FrameSubject();
-        EXPECT_TRUE(again.framed);
+        EXPECT_TRUE(again.framed) << again.why << Trace(h, loggedAgain);
         EXPECT_EQ(again.zoomSteps, 0);
         // (A crown the first framing had to place by the head's size is seen now.)
         EXPECT_NEAR(h.dlg.m_XCenterOffset, x, 0.01 * h.dlg.m_CropWidth);
