@@ -24,7 +24,9 @@ FramingPlan PlanFraming(const FaceMarks& marks, const FramingRoom& room) {
     FramingPlan plan;
     if (w <= 0 || h <= 0 || marks.chin + 1 <= marks.crown) return plan;
     const double height = (marks.chin + 1 - marks.crown) / static_cast<double>(h);
-    const auto at = [](double row, double axis, double ratio) { return axis + (row - axis) * ratio; };
+    const auto at = [](double row, double axis, double ratio) {
+        return axis + (row - axis) * ratio;
+    };
 
     // The plan for one ratio: the move that puts the eye line nearest its middle with everything
     // in place, keeping `margin` of the height from the edges, if there is one.
@@ -68,8 +70,8 @@ FramingPlan PlanFraming(const FaceMarks& marks, const FramingRoom& room) {
         }
     }
     // (One step inside the band's edges: the zoom lands near, not on, the planned size.)
-    const int steps = static_cast<int>(
-                          std::lround((kHeadHeightBand.high - kHeadHeightBand.low) / 2 / kHeightStep)) -
+    const int steps = static_cast<int>(std::lround((kHeadHeightBand.high - kHeadHeightBand.low) /
+                                                   2 / kHeightStep)) -
                       1;
     for (int k = 0; k <= steps; ++k) {
         for (const int side : {-1, 1}) {

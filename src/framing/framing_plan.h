@@ -30,9 +30,9 @@ struct FramingRoom {
 };
 
 struct FramingPlan {
-    double zoomRatio = 1;  // the head's size after the zoom over its size now
-    Point shift;           // the cut's move
-    bool feasible = false; // false: no ratio and move put the head in every band
+    double zoomRatio = 1;   // the head's size after the zoom over its size now
+    Point shift;            // the cut's move
+    bool feasible = false;  // false: no ratio and move put the head in every band
 };
 
 // The crown kept this far below the picture's top and the eye line this far inside its band's

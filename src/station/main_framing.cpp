@@ -242,8 +242,9 @@ CKeldaDlg::FramingOutcome CKeldaDlg::FrameSubject() {
         return r;
     };
 
-    // A face too large to be found, or cut by the picture's edge, is made smaller until it
-    // shows whole: a crown above the top is brought in by the cut first, where it can move.
+    // A face too large to be found is looked for at the widest; one cut by the picture's edge
+    // is made smaller until it shows whole (a crown above the top is brought in by the cut
+    // first, where it can move).
     while (zoomFree && !outOfSteps() && outcome.why != kNoFrameWhy && (!marks || !whole(*marks))) {
         if (marks && marks->crown <= 0 && AutoFramingOn() && CutOffset().y > cutRange.min.y) {
             const int down =
@@ -256,8 +257,10 @@ CKeldaDlg::FramingOutcome CKeldaDlg::FrameSubject() {
             }
         }
         if (!marks) {
+            // No face: maybe one too large for the finder. At the widest it shows whole, if
+            // there is one at all; halving the way there could meet a false one first.
             if (position == 0) break;
-            SendHeadCommandWith(HeadCmd::SetZoomPosition, position / 2, kZoomSettle);
+            SendHeadCommandWith(HeadCmd::SetZoomPosition, 0, kZoomSettle);
             ++outcome.zoomSteps;
             position = QueryHead(HeadCmd::ReadZoomPosition, kZoomSettle);
             before.reset();

@@ -13,105 +13,23 @@
 #include "head/head_commands.h"
 #include "imaging/picture_geometry.h"
 #include "resources/main_dialog.h"
-#include "sim/scene.h"
-#include "sim/scene_synthetic.h"
 #include "support/station_harness.h"
+#include "support/subject_truth.h"
 
 namespace vistaro {
 namespace {
 
+using test::Mount;
 using test::StationHarness;
+using test::SubjectTruthFinder;
 using ::testing::HasSubstr;
 
 constexpr std::string_view kKey = "Software\\Vistaro";
 
-enum class Mount { Upright, Side };
-
-// Where the painted subject's marks fall in the live picture: the scene's units (1 = the
-// subject picture's height, 0 its middle) scaled by the head's zoom onto the frame, then cut as
-// the display cuts it. A face whose eyes or chin leave the picture is not found, as a detector
-// would not find it; a crown above the top is seen at the top row.
-class TruthFinder final : public FaceFinder {
-public:
-    explicit TruthFinder(Mount mount) : mount_(mount) {}
-    void Watch(StationHarness& h) { h_ = &h; }
-    std::string_view Name() const override { return "truth"; }
-    bool Available() const override { return true; }
-    std::optional<FaceMarks> Find(const FacePicture& picture) override {
-        ++calls;
-        if (h_ == nullptr || !present) return std::nullopt;
-        using namespace sim::subject;
-        const CDisplayWindow& d = h_->dlg.m_Display;
-        const double m = h_->device.Head().Magnification();
-        // Upright pixels of the subject: the frame (upright: 720 x 480; on its side the upright
-        // picture is 480 x 720) covered by the 1440 x 960 subject, zoomed about the middle.
-        const bool side = mount_ == Mount::Side;
-        const double uprightW = side ? 480 : d.m_FrameWidth;
-        const double uprightH = side ? d.m_FrameWidth : 480;
-        const double scale =
-            std::max(uprightW / sim::kSyntheticWidth, uprightH / sim::kSyntheticHeight) *
-            sim::kSyntheticHeight * m;
-        // The painted picture's origin in those pixels (the display's cut, see its Paint).
-        const double x0 =
-            side ? 480.0 - picture.width - d.m_WidthMargin : d.m_FrameOffset + d.m_WidthMargin;
-        const double y0 = side ? d.m_FrameOffset + d.m_HeightMargin : d.m_HeightMargin;
-        const auto at = [&](double u, double v) {
-            return Point{static_cast<int>(std::floor(uprightW / 2 + u * scale - x0)),
-                         static_cast<int>(std::floor(uprightH / 2 + v * scale - y0))};
-        };
-        const double eyeV = HeadToPictureV(kEyeV);
-        const Point left = at(-HeadToPicture(kEyeU), eyeV);
-        const Point right = at(HeadToPicture(kEyeU), eyeV);
-        const int chin = at(0, HeadToPictureV(kFaceCentreV + kFaceHalfHeight)).y;
-        const int crown = at(0, HeadToPictureV(kHairTopV)).y;
-        const Point faceLeft = at(-HeadToPicture(kFaceHalfWidth), 0);
-        const Point faceRight = at(HeadToPicture(kFaceHalfWidth), 0);
-        const auto inside = [&](Point p) {
-            return p.x >= 0 && p.y >= 0 && p.x < picture.width && p.y < picture.height;
-        };
-        if (!inside(left) || !inside(right) || chin >= picture.height || faceLeft.x < 0 ||
-            faceRight.x >= picture.width)
-            return std::nullopt;
-        FaceMarks marks;
-        marks.leftEye = left;
-        marks.rightEye = right;
-        marks.eyesFound = true;
-        marks.chin = chin;
-        marks.crown = std::max(crown, 0);
-        const int top = at(0, HeadToPictureV(kFaceCentreV - kFaceHalfHeight)).y;
-        marks.face = {faceLeft.x, std::max(top, 0), faceRight.x - faceLeft.x,
-                      chin - std::max(top, 0)};
-        return marks;
-    }
-    bool present = true;  // false: an empty scene
-    int calls = 0;
-
-private:
-    // The top of the hair in the head's frame: its superellipse's centre less its half height.
-    static constexpr double kHairTopV = -0.14 - 0.222;
-    Mount mount_;
-    StationHarness* h_ = nullptr;
-};
-
-// The framing's steps in the log since line `from`, for a failure's message.
-std::string Trace(const StationHarness& h, std::size_t from) {
-    std::string trace;
-    const auto& lines = h.log.Lines();
-    for (std::size_t i = from; i < lines.size(); ++i)
-        if (lines[i].operation == "framing") trace += "\n  " + lines[i].text;
-    return trace;
-}
-
-sim::SimOptions OptionsFor(Mount mount) {
-    sim::SimOptions options;
-    if (mount == Mount::Side) options.scene = sim::Scene::MountedOnItsSide(sim::Scene::Synthetic());
-    return options;
-}
-
 class Framing : public ::testing::TestWithParam<Mount> {
 protected:
     explicit Framing(Mount mount)
-        : finder(mount), search(finder), h(OptionsFor(mount), LogLevel::Debug, &search) {
+        : finder(mount), search(finder), h(test::OptionsFor(mount), LogLevel::Debug, &search) {
         finder.Watch(h);
     }
     Framing() : Framing(GetParam()) {}
@@ -134,7 +52,7 @@ protected:
         return AssessFraming(finder.Find(AsFacePicture(picture)), {picture.width, picture.height});
     }
 
-    TruthFinder finder;
+    SubjectTruthFinder finder;
     InlineFaceSearch search;
     StationHarness h;
 };
@@ -146,7 +64,7 @@ TEST_P(Framing, FromAcrossTheZoomRangeIntoEveryBandInFiveStepsAtMost) {
         ZoomTo(start);
         const std::size_t logged = h.log.Lines().size();
         const CKeldaDlg::FramingOutcome outcome = h.dlg.FrameSubject();
-        EXPECT_TRUE(outcome.framed) << outcome.why << Trace(h, logged);
+        EXPECT_TRUE(outcome.framed) << outcome.why << FramingTrace(h, logged);
         EXPECT_LE(outcome.zoomSteps, CKeldaDlg::kFramingZoomSteps);
         EXPECT_LE(outcome.took, CKeldaDlg::kFramingTime);
         const FramingAssessment now = Now();
@@ -159,7 +77,7 @@ TEST_P(Framing, FromAcrossTheZoomRangeIntoEveryBandInFiveStepsAtMost) {
         const int x = h.dlg.m_XCenterOffset, y = h.dlg.m_YCenterOffset;
         const std::size_t loggedAgain = h.log.Lines().size();
         const CKeldaDlg::FramingOutcome again = h.dlg.FrameSubject();
-        EXPECT_TRUE(again.framed) << again.why << Trace(h, loggedAgain);
+        EXPECT_TRUE(again.framed) << again.why << FramingTrace(h, loggedAgain);
         EXPECT_EQ(again.zoomSteps, 0);
         // (A crown the first framing had to place by the head's size is seen now.)
         EXPECT_NEAR(h.dlg.m_XCenterOffset, x, 0.01 * h.dlg.m_CropWidth);
