@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "e2e/desktop.h"
@@ -340,6 +341,61 @@ TEST_F(StationOnDesktop, BadOptionsAreRefusedWithUsage) {
     EXPECT_EQ(bad.WaitExit(30s), 64);
     Process unknown({kStation, "--frobnicate"}, {"DISPLAY=" + server_->display()});
     EXPECT_EQ(unknown.WaitExit(30s), 64);
+}
+
+}  // namespace
+}  // namespace vistaro::e2e
+
+namespace vistaro::e2e {
+namespace {
+
+// The guides' two colours (framing/framing_guides.h), as the screenshot shows them.
+bool IsGuide(QRgb pixel) {
+    const QRgb rgb = pixel & 0xFFFFFFu;
+    return rgb == 0x3CD25Au || rgb == 0xFFB020u;
+}
+
+// The framing guides switched on from the window's own menu, as an operator does: drawn over the
+// live picture (the advice in it), saved at once, the caption unchanged.
+TEST_F(StationOnDesktop, TheFramingGuidesComeOnFromTheWindowsMenu) {
+    if (Capture("command -v xdotool").empty() || Capture("command -v import").empty())
+        GTEST_SKIP() << "xdotool or ImageMagick is not installed";
+    auto station = Start("first.png", {"--log", (dir_ / "station.log").string()});
+    ASSERT_TRUE(WaitForFile("first.png")) << "no live frame was shown";
+    if (ReadFile("station.log").find("framing guides and framing offered") == std::string::npos)
+        GTEST_SKIP() << "this build finds no faces: " << ReadFile("station.log");
+    const std::string window = WaitForWindow("Vistaro");
+    ASSERT_FALSE(window.empty());
+    const auto guidePixels = [&](const std::string& name) {
+        const fs::path file = dir_ / name;
+        Capture("DISPLAY=" + server_->display() + " import -window " + window + " '" +
+                file.string() + "'");
+        QImage shot;
+        if (!shot.load(QString::fromStdString(file.string()))) return -1;
+        int count = 0;
+        for (int y = 0; y < std::min(shot.height(), 635); ++y)
+            for (int x = 0; x < std::min(shot.width(), 476); ++x)
+                count += IsGuide(shot.pixel(x, y));
+        return count;
+    };
+    EXPECT_EQ(guidePixels("before.png"), 0);
+
+    // The menu of the window (the right button over it), its second item.
+    Xdo("mousemove --window " + window + " 300 300 click 3");
+    std::this_thread::sleep_for(500ms);
+    Xdo("key Down Down Return");
+    EXPECT_TRUE(WaitFor([&] { return guidePixels("guides.png") > 500; }, 10s))
+        << "no guides drawn over the live picture";
+    EXPECT_EQ(FindWindow("Vistaro"), window);  // hosts still find it by its caption
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ReadFile("registry.reg").find("\"FramingGuides\"=dword:00000001") !=
+                   std::string::npos;
+        },
+        5s))
+        << ReadFile("registry.reg");
+    CloseBox(window);
+    EXPECT_EQ(station->WaitExit(30s), 0);
 }
 
 }  // namespace

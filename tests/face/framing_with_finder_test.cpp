@@ -100,8 +100,8 @@ TEST_F(FramingUprightWithTheFinder, ItFramesOrSaysWhyWithinItsBound) {
         const FramingMeasure m =
             MeasureFace(*real, {h.dlg.m_Display.m_PaintWidth, h.dlg.m_Display.m_PaintHeight});
         EXPECT_GT(real->crown, 0);
-        EXPECT_TRUE(Band({kHeadHeightBand.low - 0.025, kHeadHeightBand.high + 0.025})
-                        .Holds(m.headHeight))
+        EXPECT_TRUE(
+            Band({kHeadHeightBand.low - 0.025, kHeadHeightBand.high + 0.025}).Holds(m.headHeight))
             << m.headHeight;
         EXPECT_TRUE(Band({kEyeLineBand.low - 0.02, kEyeLineBand.high + 0.02}).Holds(m.eyeLine));
         EXPECT_TRUE(

@@ -1,11 +1,11 @@
 // Planning a framing from one whole head: the ratio and the cut's move put every mark in its
 // band, as the marks would stand after them; the plan keeps to the room it is given.
+#include "framing/framing_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-
-#include "framing/framing_plan.h"
 
 namespace vistaro {
 namespace {

@@ -56,8 +56,7 @@ std::optional<FaceMarks> SubjectTruthFinder::Find(const FacePicture& picture) {
     marks.chin = chin;
     marks.crown = std::max(crown, 0);
     const int top = at(0, HeadToPictureV(kFaceCentreV - kFaceHalfHeight)).y;
-    marks.face = {faceLeft.x, std::max(top, 0), faceRight.x - faceLeft.x,
-                  chin - std::max(top, 0)};
+    marks.face = {faceLeft.x, std::max(top, 0), faceRight.x - faceLeft.x, chin - std::max(top, 0)};
     return marks;
 }
 
@@ -72,8 +71,7 @@ std::optional<FaceMarks> SubjectTruthFinder::Now() {
 
 sim::SimOptions OptionsFor(Mount mount) {
     sim::SimOptions options;
-    if (mount == Mount::Side)
-        options.scene = sim::Scene::MountedOnItsSide(sim::Scene::Synthetic());
+    if (mount == Mount::Side) options.scene = sim::Scene::MountedOnItsSide(sim::Scene::Synthetic());
     return options;
 }
 
