@@ -174,13 +174,14 @@ CKeldaDlg::FramingOutcome CKeldaDlg::FrameSubject() {
         return marks.crown > 0 && marks.chin < crop.height - 1;
     };
 
-    // The zoom: where it stands, and the two last positions with the eye distance each showed,
-    // which aim every move after the first.
+    // The zoom: where it stands, and the last position with the head's size it showed, which
+    // with the size now aims every move after the first.
     std::int32_t position = zoomFree ? QueryHead(HeadCmd::ReadZoomPosition, kZoomSettle) : 0;
     std::optional<std::pair<std::int32_t, double>> before;
     std::optional<FaceMarks> marks = look();
-    // Drives the zoom to where the eye distance `eyes` becomes `wanted` and looks again. False
-    // when the zoom stands at an end of its travel.
+    // Drives the zoom to where the head's size `eyes` (its eye distance, or chin to crown: the
+    // same measure as `before`'s) becomes `wanted`, and looks again. False when the zoom stands
+    // at an end of its travel.
     const auto zoomBy = [&](double eyes, double wanted) {
         std::int32_t next;
         if (before && before->second != eyes && before->first != position) {
@@ -245,7 +246,7 @@ CKeldaDlg::FramingOutcome CKeldaDlg::FrameSubject() {
     // A face too large to be found is looked for at the widest; one cut by the picture's edge
     // is made smaller until it shows whole (a crown above the top is brought in by the cut
     // first, where it can move).
-    while (zoomFree && !outOfSteps() && outcome.why != kNoFrameWhy && (!marks || !whole(*marks))) {
+    while (!outOfSteps() && outcome.why != kNoFrameWhy && (!marks || !whole(*marks))) {
         if (marks && marks->crown <= 0 && AutoFramingOn() && CutOffset().y > cutRange.min.y) {
             const int down =
                 crop.height -
@@ -256,6 +257,7 @@ CKeldaDlg::FramingOutcome CKeldaDlg::FrameSubject() {
                 continue;
             }
         }
+        if (!zoomFree) break;
         if (!marks) {
             // No face: maybe one too large for the finder. At the widest it shows whole, if
             // there is one at all; halving the way there could meet a false one first.
