@@ -148,4 +148,29 @@ std::uint32_t HeadPairsAvx2(const HeadLineFactors& factors, const std::uint8_t* 
     return k;
 }
 
+std::uint32_t SplitPairsAvx2(const std::uint8_t* packed, std::uint8_t* luma, std::uint8_t* cb,
+                             std::uint8_t* cr, std::uint32_t pairs) {
+    // In each 128-bit lane of four pairs: its eight luma bytes, its four cb, its four cr.
+    const __m256i group = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 5, 9, 13, 3, 7, 11, 15, 0,
+                                           2, 4, 6, 8, 10, 12, 14, 1, 5, 9, 13, 3, 7, 11, 15);
+    // Then the register's eight pairs' luma in its low lane, their cb and cr in its high lane.
+    const __m256i gather = _mm256_setr_epi32(0, 1, 4, 5, 2, 6, 3, 7);
+    std::uint32_t k = 0;
+    for (; k + 16 <= pairs; k += 16) {
+        const auto* in = reinterpret_cast<const __m256i*>(packed + std::size_t{4} * k);
+        const __m256i a =
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_loadu_si256(in), group), gather);
+        const __m256i b = _mm256_permutevar8x32_epi32(
+            _mm256_shuffle_epi8(_mm256_loadu_si256(in + 1), group), gather);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(luma + std::size_t{2} * k),
+                            _mm256_permute2x128_si256(a, b, 0x20));
+        // cb 0-7, cr 0-7, cb 8-15, cr 8-15, then cb 0-15 and cr 0-15.
+        const __m256i chroma = _mm256_permute4x64_epi64(_mm256_permute2x128_si256(a, b, 0x31),
+                                                        _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + k), _mm256_castsi256_si128(chroma));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + k), _mm256_extracti128_si256(chroma, 1));
+    }
+    return k;
+}
+
 }  // namespace vistaro::sim

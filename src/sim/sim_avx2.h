@@ -47,4 +47,9 @@ struct HeadLineFactors {
 std::uint32_t HeadPairsAvx2(const HeadLineFactors& factors, const std::uint8_t* in,
                             std::uint8_t* out, std::uint32_t pairs);
 
+// Splits whole groups of sixteen packed 4:2:2 pairs into their luma, cb and cr samples, as the
+// frame encoder feeds them to the JPEG library; answers the pairs done.
+std::uint32_t SplitPairsAvx2(const std::uint8_t* packed, std::uint8_t* luma, std::uint8_t* cb,
+                             std::uint8_t* cr, std::uint32_t pairs);
+
 }  // namespace vistaro::sim
