@@ -12,6 +12,9 @@
 #include <csetjmp>
 #include <new>
 
+#include "camera/simd_form.h"
+#include "sim/sim_avx2.h"
+
 namespace vistaro::sim {
 namespace {
 
@@ -140,6 +143,8 @@ struct Frame {
     std::uint32_t width, height;
     const std::uint16_t* quant;  // 128, zigzag order
     const std::uint8_t* tone;    // 256
+    bool flatTone;               // the curve leaves luma as it is
+    bool splitAvx2;              // the CPU splits pairs in AVX2
 };
 
 // Splits the MCU row starting at line `top` into the three planes, the tone curve applied to
@@ -161,7 +166,17 @@ void FillMcuRow(State& s, const Frame& f, std::uint32_t top) {
         std::uint8_t* cb = s.cb.data() + k * chromaStride;
         std::uint8_t* cr = s.cr.data() + k * chromaStride;
         const std::uint8_t* src = f.packed + std::size_t{2} * f.width * (top + k);
-        for (std::uint32_t i = 0; i < pairs; ++i, src += 4) {
+        std::uint32_t i = 0;
+#if defined(VISTARO_SIM_AVX2)
+        if (f.splitAvx2) {
+            // Split first, then the curve over the luma line alone.
+            i = SplitPairsAvx2(src, y, cb, cr, pairs);
+            if (!f.flatTone)
+                for (std::uint32_t j = 0; j < 2 * i; ++j) y[j] = f.tone[y[j]];
+            src += std::size_t{4} * i;
+        }
+#endif
+        for (; i < pairs; ++i, src += 4) {
             y[2 * i] = f.tone[src[0]];
             cb[i] = src[1];
             y[2 * i + 1] = f.tone[src[2]];
@@ -233,7 +248,14 @@ std::span<const std::uint8_t> FrameEncoder::Encode(std::span<const std::uint8_t>
     s.cr.resize(s.cb.size());
     if (s.output.size() < kMinOutputBytes) s.output.resize(kMinOutputBytes);
     s.outputBytes = 0;
-    const Frame frame{packed422.data(), width, height, quant.data(), tone.data()};
+    bool flatTone = true;
+    for (std::size_t i = 0; i < tone.size(); ++i) flatTone = flatTone && tone[i] == i;
+#if defined(VISTARO_SIM_AVX2)
+    const bool avx2 = ActiveSimdForm() == SimdForm::kAvx2;
+#else
+    const bool avx2 = false;
+#endif
+    const Frame frame{packed422.data(), width, height, quant.data(), tone.data(), flatTone, avx2};
     if (!RunEncode(s, frame)) return {};
     return {s.output.data(), s.outputBytes};
 }

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "camera/simd_form.h"
+#include "sim/sim_avx2.h"
+
 namespace vistaro::sim {
 namespace {
 
@@ -55,12 +58,46 @@ void BuildTaps(std::vector<Tap>& taps, std::size_t count, double first, double s
     }
 }
 
-inline std::uint8_t Bilerp(const std::uint8_t* row0, const std::uint8_t* row1, const Tap& x,
-                           std::uint32_t wy) {
-    const std::uint32_t top = row0[x.i0] * (kWeightOne - x.w) + row0[x.i1] * x.w;
-    const std::uint32_t bottom = row1[x.i0] * (kWeightOne - x.w) + row1[x.i1] * x.w;
-    return static_cast<std::uint8_t>((top * (kWeightOne - wy) + bottom * wy + 32768) >> 16);
+// The render resamples in two passes, rows first. Bilinear filtering's sum
+//   (s0[i0] (256 - wx) + s0[i1] wx) (256 - wy) + (s1[i0] (256 - wx) + s1[i1] wx) wy
+// is also
+//   (s0[i0] (256 - wy) + s1[i0] wy) (256 - wx) + (s0[i1] (256 - wy) + s1[i1] wy) wx,
+// the same integers in another order, so blending the two source rows once per frame row and
+// then taking each frame pixel from the blend gives the bytes of the one-pass sum. A blended
+// sample is at most 255 * 256 and fits 16 bits.
+
+// out[i] = row0[i] * (256 - weight) + row1[i] * weight.
+void BlendRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t weight,
+               std::uint16_t* out, std::uint32_t count, bool avx2) {
+    std::uint32_t i = 0;
+#if defined(VISTARO_SIM_AVX2)
+    if (avx2) i = BlendRowsAvx2(row0, row1, weight, out, count);
+#else
+    static_cast<void>(avx2);  // no other form in this build
+#endif
+    for (; i < count; ++i)
+        out[i] = static_cast<std::uint16_t>(row0[i] * (kWeightOne - weight) + row1[i] * weight);
 }
+
+// A frame pixel from a blended row, (v[i] (256 - w) + v[i + 1] w + 32768) >> 16.
+inline std::uint8_t Sample(const std::uint16_t* v, std::int32_t index, std::int32_t weight) {
+    const std::uint32_t w = static_cast<std::uint32_t>(weight);
+    return static_cast<std::uint8_t>((v[index] * (kWeightOne - w) + v[index + 1] * w + 32768) >>
+                                     16);
+}
+
+// The column taps of a frame row's pairs, as indices into the blended rows. A tap's second
+// sample is always the one after its first where its weight is not 0 (BuildTaps), so a tap is
+// its first index and weight; a blended row holds one sample past the last it covers for the
+// taps at the right edge, which take none of it.
+struct PairTaps {
+    std::vector<std::int32_t> evenIndex, evenWeight, oddIndex, oddWeight, chromaIndex, chromaWeight;
+
+    PairTapTable Table() const {
+        return {evenIndex.data(), evenWeight.data(),  oddIndex.data(),
+                oddWeight.data(), chromaIndex.data(), chromaWeight.data()};
+    }
+};
 
 std::vector<std::uint8_t> HalvePlane(const std::vector<std::uint8_t>& src, std::uint32_t width,
                                      std::uint32_t halfWidth, std::uint32_t halfHeight) {
@@ -180,21 +217,60 @@ void RenderPlanes(std::uint32_t pictureWidth, std::uint32_t pictureHeight, Plane
     BuildTaps(rowY, height, (cy + (0.5 - halfH) * step) * ly, step * ly, luma.height);
     BuildTaps(rowC, height, (cy + (0.5 - halfH) * step) * chy, step * chy, cb.height);
 
+    // The columns the frame reaches (taps move right with the column), and its pairs' taps
+    // within them.
+    const std::uint32_t pairs = width / 2;
+    const std::uint32_t lumaFirst = colY.front().i0, lumaCount = colY.back().i1 - lumaFirst + 1;
+    const std::uint32_t chromaFirst = colC.front().i0;
+    const std::uint32_t chromaCount = colC.back().i1 - chromaFirst + 1;
+    PairTaps taps;
+    for (auto* v : {&taps.evenIndex, &taps.evenWeight, &taps.oddIndex, &taps.oddWeight,
+                    &taps.chromaIndex, &taps.chromaWeight})
+        v->resize(pairs);
+    const auto first = [](const Tap& tap, std::uint32_t base) {
+        return static_cast<std::int32_t>(tap.i0 - base);
+    };
+    for (std::uint32_t k = 0; k < pairs; ++k) {
+        taps.evenIndex[k] = first(colY[2 * k], lumaFirst);
+        taps.evenWeight[k] = static_cast<std::int32_t>(colY[2 * k].w);
+        taps.oddIndex[k] = first(colY[2 * k + 1], lumaFirst);
+        taps.oddWeight[k] = static_cast<std::int32_t>(colY[2 * k + 1].w);
+        taps.chromaIndex[k] = first(colC[k], chromaFirst);
+        taps.chromaWeight[k] = static_cast<std::int32_t>(colC[k].w);
+    }
+    const PairTapTable table = taps.Table();
+    std::vector<std::uint16_t> lumaRow(lumaCount + 1, 0), cbRow(chromaCount + 1, 0),
+        crRow(chromaCount + 1, 0);
+
+#if defined(VISTARO_SIM_AVX2)
+    const bool avx2 = ActiveSimdForm() == SimdForm::kAvx2;
+#else
+    const bool avx2 = false;
+#endif
+    const auto rowOf = [](const Plane& plane, std::uint32_t i, std::uint32_t firstColumn) {
+        return plane.samples + std::size_t{i} * plane.width + firstColumn;
+    };
     std::uint8_t* dst = out.data();
-    for (std::uint32_t r = 0; r < height; ++r) {
+    for (std::uint32_t r = 0; r < height; ++r, dst += std::size_t{4} * pairs) {
         const Tap& ty = rowY[r];
         const Tap& tc = rowC[r];
-        const std::uint8_t* y0 = luma.samples + std::size_t{ty.i0} * luma.width;
-        const std::uint8_t* y1 = luma.samples + std::size_t{ty.i1} * luma.width;
-        const std::uint8_t* cb0 = cb.samples + std::size_t{tc.i0} * cb.width;
-        const std::uint8_t* cb1 = cb.samples + std::size_t{tc.i1} * cb.width;
-        const std::uint8_t* cr0 = cr.samples + std::size_t{tc.i0} * cr.width;
-        const std::uint8_t* cr1 = cr.samples + std::size_t{tc.i1} * cr.width;
-        for (std::uint32_t k = 0; k < width / 2; ++k, dst += 4) {
-            dst[0] = Bilerp(y0, y1, colY[2 * k], ty.w);
-            dst[1] = Bilerp(cb0, cb1, colC[k], tc.w);
-            dst[2] = Bilerp(y0, y1, colY[2 * k + 1], ty.w);
-            dst[3] = Bilerp(cr0, cr1, colC[k], tc.w);
+        BlendRows(rowOf(luma, ty.i0, lumaFirst), rowOf(luma, ty.i1, lumaFirst), ty.w,
+                  lumaRow.data(), lumaCount, avx2);
+        BlendRows(rowOf(cb, tc.i0, chromaFirst), rowOf(cb, tc.i1, chromaFirst), tc.w, cbRow.data(),
+                  chromaCount, avx2);
+        BlendRows(rowOf(cr, tc.i0, chromaFirst), rowOf(cr, tc.i1, chromaFirst), tc.w, crRow.data(),
+                  chromaCount, avx2);
+        std::uint32_t k = 0;
+#if defined(VISTARO_SIM_AVX2)
+        if (avx2)
+            k = SamplePairsAvx2(lumaRow.data(), cbRow.data(), crRow.data(), table, pairs, dst);
+#endif
+        for (; k < pairs; ++k) {
+            std::uint8_t* p = dst + std::size_t{4} * k;
+            p[0] = Sample(lumaRow.data(), table.lumaEvenIndex[k], table.lumaEvenWeight[k]);
+            p[1] = Sample(cbRow.data(), table.chromaIndex[k], table.chromaWeight[k]);
+            p[2] = Sample(lumaRow.data(), table.lumaOddIndex[k], table.lumaOddWeight[k]);
+            p[3] = Sample(crRow.data(), table.chromaIndex[k], table.chromaWeight[k]);
         }
     }
 }

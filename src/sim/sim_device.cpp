@@ -202,18 +202,24 @@ const std::vector<std::uint8_t>& SimDevice::ComposeFrame() {
         pictureFrames_ = key.sceneFrames;
         pictureView_ = view;
     }
-    std::vector<std::uint8_t> frame = picture_;
-    ApplyHeadProcessing(view, width, height, frame);
+    // The kept picture is processed straight into the frame, or into the encoder's input; the
+    // buffers keep their size from frame to frame, so a live view allocates nothing here.
     if (compressed) {
+        processed_.resize(picture_.size());
+        ApplyHeadProcessing(view, width, height, picture_, processed_);
         std::array<std::uint16_t, 128> quant{};
         std::array<std::uint8_t, 256> tone{};
         for (std::size_t i = 0; i < quant.size(); ++i)
             quant[i] = quantBlock.size() >= 2 * i + 2 ? Word(quantBlock, 2 * i) : 1;
         for (std::size_t i = 0; i < tone.size(); ++i)
             tone[i] = toneBlock.size() > i ? toneBlock[i] : static_cast<std::uint8_t>(i);
-        frame = EncodeFrame(frame, width, height, quant, tone);
+        const std::span<const std::uint8_t> encoded =
+            encoder_.Encode(processed_, width, height, quant, tone);
+        frame_.assign(encoded.begin(), encoded.end());
+    } else {
+        frame_.resize(picture_.size());
+        ApplyHeadProcessing(view, width, height, picture_, frame_);
     }
-    frame_ = std::move(frame);
     frameKey_ = key;
     keptQuantBlock_ = quantBlock;
     keptToneBlock_ = toneBlock;

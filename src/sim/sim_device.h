@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "sim/camera_controls.h"
 #include "sim/fault_plan.h"
+#include "sim/frame_encoder.h"
 #include "sim/scene.h"
 #include "sim/sim_head.h"
 
@@ -165,6 +166,8 @@ private:
     // or an uncompressed frame).
     std::vector<std::uint8_t> keptQuantBlock_, keptToneBlock_;
     std::vector<std::uint8_t> frame_;
+    std::vector<std::uint8_t> processed_;  // a compressed frame before its encoding
+    FrameEncoder encoder_;
     SimHead head_;
 };
 

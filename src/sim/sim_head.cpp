@@ -4,6 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "camera/simd_form.h"
+#include "sim/sim_avx2.h"
+
 namespace vistaro::sim {
 namespace {
 
@@ -449,65 +452,110 @@ void CorrectEdges(std::int16_t detailQ3, std::uint8_t* row, std::span<std::uint8
 
 }  // namespace
 
-void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32_t height,
-                         std::span<std::uint8_t> packed) {
-    const SceneLight neutral;
-    const auto isNeutral = [&](const SceneLight& l) {
-        return l.levelQ8 == neutral.levelQ8 && l.redQ8 == neutral.redQ8 &&
-               l.blueQ8 == neutral.blueQ8;
-    };
-    if (isNeutral(view.light) && !view.flashFrame && view.redGainQ8 == 256 &&
-        view.blueGainQ8 == 256 && view.brightness == 0 && view.contrastQ8 == 256 &&
-        view.chromaQ8 == 256 && view.detailQ3 == 0)
-        return;
-    const std::size_t rowBytes = std::size_t{2} * (width & ~1u);
-    if (packed.size() < rowBytes * height) return;
+namespace {
 
+// The channel factors in 1/256 of a line under `light`: light level, light colour and white
+// balance gain; then the picture settings.
+HeadLineFactors LineFactors(const SceneView& view, const SceneLight& light) {
+    return {(std::uint32_t{light.levelQ8} * light.redQ8 >> 8) * view.redGainQ8 >> 8,
+            light.levelQ8,
+            (std::uint32_t{light.levelQ8} * light.blueQ8 >> 8) * view.blueGainQ8 >> 8,
+            view.contrastQ8,
+            view.brightness,
+            view.chromaQ8};
+}
+
+// The colour processing of `pairs` packed 4:2:2 pairs from `in` into `out` (the same place or
+// apart): each pixel to R G B, each channel by its factor, back to luma and chroma, then
+// contrast, brightness and colour level. The portable form, and the reference of the others.
+void HeadPairs(const HeadLineFactors& f, const std::uint8_t* in, std::uint8_t* out,
+               std::uint32_t pairs) {
+    for (std::uint32_t k = 0; k < pairs; ++k, in += 4, out += 4) {
+        // Full-range BT.601 in 16.16 fixed point: 1.402 = 91881, 0.344136 = 22554,
+        // 0.714136 = 46802, 1.772 = 116130 (/65536).
+        const std::int32_t du = in[1] - 128, dv = in[3] - 128;
+        const std::int32_t redOffset = 91881 * dv;
+        const std::int32_t greenOffset = -22554 * du - 46802 * dv;
+        const std::int32_t blueOffset = 116130 * du;
+        std::int32_t sumU = 0, sumV = 0;
+        std::uint8_t luma2[2];
+        for (int s = 0; s < 2; ++s) {
+            const std::int32_t luma = in[2 * s] << 16;
+            const std::uint32_t r = Clamp8((luma + redOffset + 32768) >> 16);
+            const std::uint32_t g = Clamp8((luma + greenOffset + 32768) >> 16);
+            const std::uint32_t b = Clamp8((luma + blueOffset + 32768) >> 16);
+            const std::int32_t rl = std::min<std::uint32_t>(r * f.red >> 8, 255);
+            const std::int32_t gl = std::min<std::uint32_t>(g * f.green >> 8, 255);
+            const std::int32_t bl = std::min<std::uint32_t>(b * f.blue >> 8, 255);
+            // Back to luma and chroma: 0.299 = 19595, 0.587 = 38470, 0.114 = 7471;
+            // -0.168736 = -11059, -0.331264 = -21709, 0.5 = 32768;
+            // -0.418688 = -27439, -0.081312 = -5329.
+            const std::int32_t y2 = (19595 * rl + 38470 * gl + 7471 * bl + 32768) >> 16;
+            sumU += -11059 * rl - 21709 * gl + 32768 * bl;
+            sumV += 32768 * rl - 27439 * gl - 5329 * bl;
+            luma2[s] = Clamp8((((y2 - 128) * f.contrastQ8) >> 8) + 128 + f.brightness);
+        }
+        const std::int32_t u2 = (sumU / 2 + 32768) >> 16;
+        const std::int32_t v2 = (sumV / 2 + 32768) >> 16;
+        out[0] = luma2[0];
+        out[1] = Clamp8(((u2 * f.chromaQ8) >> 8) + 128);
+        out[2] = luma2[1];
+        out[3] = Clamp8(((v2 * f.chromaQ8) >> 8) + 128);
+    }
+}
+
+bool IsNeutral(const SceneView& view) {
+    const SceneLight neutral;
+    return view.light == neutral && !view.flashFrame && view.redGainQ8 == 256 &&
+           view.blueGainQ8 == 256 && view.brightness == 0 && view.contrastQ8 == 256 &&
+           view.chromaQ8 == 256 && view.detailQ3 == 0;
+}
+
+// The processing of the rows of `in` into `out` (the same place or apart), each rowBytes long.
+void ProcessRows(const SceneView& view, std::size_t rowBytes, std::uint32_t height,
+                 const std::uint8_t* in, std::uint8_t* out) {
+    const std::uint32_t pairs = static_cast<std::uint32_t>(rowBytes / 4);
+    // Two kinds of line at most: those the flash lit, and the others.
+    const HeadLineFactors dim = LineFactors(view, view.light);
+    const HeadLineFactors lit = LineFactors(view, view.flashLight);
+#if defined(VISTARO_SIM_AVX2)
+    const bool avx2 = ActiveSimdForm() == SimdForm::kAvx2;
+#endif
     std::vector<std::uint8_t> line(view.detailQ3 != 0 ? rowBytes / 2 : 0);
     const std::int32_t oddFlash = view.flashOnOddLines ? 1 : 0;
     for (std::uint32_t y = 0; y < height; ++y) {
         const bool flashLine = view.flashFrame && (view.flashWholeFrame ||
                                                    static_cast<std::int32_t>(y & 1) == oddFlash);
-        const SceneLight& light = flashLine ? view.flashLight : view.light;
-        // Channel factors in 1/256: light level, light colour and white balance gain.
-        const std::uint32_t fGreen = light.levelQ8;
-        const std::uint32_t fRed =
-            (std::uint32_t{light.levelQ8} * light.redQ8 >> 8) * view.redGainQ8 >> 8;
-        const std::uint32_t fBlue =
-            (std::uint32_t{light.levelQ8} * light.blueQ8 >> 8) * view.blueGainQ8 >> 8;
-
-        std::uint8_t* p = packed.data() + rowBytes * y;
-        for (std::size_t i = 0; i < rowBytes; i += 4, p += 4) {
-            // Full-range BT.601 in 16.16 fixed point: 1.402 = 91881, 0.344136 = 22554,
-            // 0.714136 = 46802, 1.772 = 116130 (/65536).
-            const std::int32_t du = p[1] - 128, dv = p[3] - 128;
-            const std::int32_t redOffset = 91881 * dv;
-            const std::int32_t greenOffset = -22554 * du - 46802 * dv;
-            const std::int32_t blueOffset = 116130 * du;
-            std::int32_t sumU = 0, sumV = 0;
-            for (int k = 0; k < 2; ++k) {
-                const std::int32_t luma = p[2 * k] << 16;
-                const std::uint32_t r = Clamp8((luma + redOffset + 32768) >> 16);
-                const std::uint32_t g = Clamp8((luma + greenOffset + 32768) >> 16);
-                const std::uint32_t b = Clamp8((luma + blueOffset + 32768) >> 16);
-                const std::int32_t rl = std::min<std::uint32_t>(r * fRed >> 8, 255);
-                const std::int32_t gl = std::min<std::uint32_t>(g * fGreen >> 8, 255);
-                const std::int32_t bl = std::min<std::uint32_t>(b * fBlue >> 8, 255);
-                // Back to luma and chroma: 0.299 = 19595, 0.587 = 38470, 0.114 = 7471;
-                // -0.168736 = -11059, -0.331264 = -21709, 0.5 = 32768;
-                // -0.418688 = -27439, -0.081312 = -5329.
-                const std::int32_t y2 = (19595 * rl + 38470 * gl + 7471 * bl + 32768) >> 16;
-                sumU += -11059 * rl - 21709 * gl + 32768 * bl;
-                sumV += 32768 * rl - 27439 * gl - 5329 * bl;
-                p[2 * k] = Clamp8((((y2 - 128) * view.contrastQ8) >> 8) + 128 + view.brightness);
-            }
-            const std::int32_t u2 = (sumU / 2 + 32768) >> 16;
-            const std::int32_t v2 = (sumV / 2 + 32768) >> 16;
-            p[1] = Clamp8(((u2 * view.chromaQ8) >> 8) + 128);
-            p[3] = Clamp8(((v2 * view.chromaQ8) >> 8) + 128);
-        }
-        if (view.detailQ3 != 0) CorrectEdges(view.detailQ3, packed.data() + rowBytes * y, line);
+        const HeadLineFactors& factors = flashLine ? lit : dim;
+        const std::uint8_t* from = in + rowBytes * y;
+        std::uint8_t* to = out + rowBytes * y;
+        std::uint32_t done = 0;
+#if defined(VISTARO_SIM_AVX2)
+        if (avx2) done = HeadPairsAvx2(factors, from, to, pairs);
+#endif
+        HeadPairs(factors, from + std::size_t{4} * done, to + std::size_t{4} * done, pairs - done);
+        if (view.detailQ3 != 0) CorrectEdges(view.detailQ3, to, line);
     }
+}
+
+}  // namespace
+
+void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32_t height,
+                         std::span<std::uint8_t> packed) {
+    if (IsNeutral(view)) return;
+    const std::size_t rowBytes = std::size_t{2} * (width & ~1u);
+    if (packed.size() < rowBytes * height) return;
+    ProcessRows(view, rowBytes, height, packed.data(), packed.data());
+}
+
+void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32_t height,
+                         std::span<const std::uint8_t> picture, std::span<std::uint8_t> out) {
+    const std::size_t rowBytes = std::size_t{2} * (width & ~1u);
+    if (picture.size() < rowBytes * height || out.size() < rowBytes * height) return;
+    if (IsNeutral(view))
+        std::copy_n(picture.begin(), rowBytes * height, out.begin());
+    else
+        ProcessRows(view, rowBytes, height, picture.data(), out.data());
 }
 
 }  // namespace vistaro::sim

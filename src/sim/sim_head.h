@@ -159,5 +159,11 @@ private:
 // each line. Does nothing when every field of `view` but the magnification is at its default.
 void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32_t height,
                          std::span<std::uint8_t> packed);
+// The same from `picture` into `out`, `picture` left as it is: the simulated device keeps the
+// rendered scene for the next frame and processes it into the frame it sends, in one pass. Both
+// hold (width & ~1) * 2 bytes a line; `out` gets a copy when there is nothing to do, and
+// nothing when either is too small.
+void ApplyHeadProcessing(const SceneView& view, std::uint32_t width, std::uint32_t height,
+                         std::span<const std::uint8_t> picture, std::span<std::uint8_t> out);
 
 }  // namespace vistaro::sim

@@ -406,6 +406,33 @@ TEST(SimHeadPicture, AnUnpoweredHeadPassesTheSceneThrough) {
     EXPECT_EQ(rig.Frame(), rendered);
 }
 
+// The device processes its kept picture into the frame it sends: the same bytes as processing
+// in place, the picture left for the next frame, and a copy when the view leaves it as it is.
+TEST(SimHeadPicture, ProcessingIntoAnotherBufferLeavesThePictureAndGivesTheSameBytes) {
+    constexpr std::uint32_t kW = 38, kH = 5;
+    std::vector<std::uint8_t> picture(2 * kW * kH);
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<std::uint8_t>(i * 131 + (i >> 3) * 7);
+    SceneView sharpened;
+    sharpened.light = {290, 280, 220};
+    sharpened.detailQ3 = 6;
+    SceneView flash = sharpened;
+    flash.flashFrame = true;
+    flash.flashLight = {500, 218, 243};
+    for (const SceneView& view : {SceneView{}, sharpened, flash}) {
+        std::vector<std::uint8_t> inPlace = picture;
+        ApplyHeadProcessing(view, kW, kH, inPlace);
+        const std::vector<std::uint8_t> kept = picture;
+        std::vector<std::uint8_t> out(picture.size(), 1);
+        ApplyHeadProcessing(view, kW, kH, kept, out);
+        EXPECT_EQ(out, inPlace);
+        EXPECT_EQ(kept, picture);
+    }
+    std::vector<std::uint8_t> small(picture.size() - 1, 1);
+    ApplyHeadProcessing(sharpened, kW, kH, picture, small);
+    EXPECT_EQ(small, std::vector<std::uint8_t>(picture.size() - 1, 1));
+}
+
 // The device keeps its finished frame while nothing that shapes it changes. Each step below
 // changes one thing that does; after every step the frame of a device that has been composing
 // all along must be the frame of a device that only now composes its first, in the same state.
