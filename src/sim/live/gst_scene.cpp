@@ -244,7 +244,10 @@ LiveSource OpenLiveSource(std::string_view spec) {
     if (spec.substr(0, kWebcam.size()) != kWebcam ||
         (spec.size() > kWebcam.size() && spec[kWebcam.size()] != ':')) {
         auto stopped = std::make_shared<LiveScene>();
-        stopped->End("'" + std::string(spec) + "' is no live picture source");
+        // Appended, not concatenated: GCC 12 warns (-Wrestrict) about "literal" + string&&.
+        std::string why = "'";
+        why.append(spec).append("' is no live picture source");
+        stopped->End(std::move(why));
         source.scene = std::move(stopped);
         return source;
     }
