@@ -19,9 +19,12 @@ xvfb=
 station_pid=
 finish() {
   [ -n "$station_pid" ] && kill "$station_pid" 2>/dev/null
+  # The key goes while the display is still there, and Wine's server ends before it does: a
+  # server left behind with its desktop on a display that is gone makes the next program of
+  # this prefix wait for ever.
+  wine reg delete 'HKCU\Software\Vistaro' /f >/dev/null 2>&1 || true
   timeout 60 wineserver -w 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wine reg delete 'HKCU\Software\Vistaro' /f >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap finish EXIT
