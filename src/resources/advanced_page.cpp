@@ -29,7 +29,7 @@ constexpr std::array kAdvancedControls{
         IDC_ADV_CAMERA_SHARPNESS_SPIN, ControlKind::UpDown, "", kVertical, {58, 70, 16, 20}},
     // In the free space right of the sharpness values: the page's other controls stay put.
     ControlTemplate{
-        IDC_ADV_AUTO_FRAMING, ControlKind::CheckBox, "Auto Framing", kAutoCheck, {84, 70, 84, 20}},
+        IDC_ADV_AUTO_FRAMING, ControlKind::CheckBox, "Auto Framing", kAutoCheck, {78, 70, 96, 20}},
     ControlTemplate{
         IDC_ADV_FOCUS_GROUP, ControlKind::GroupBox, "Focus", kStyleNone, {8, 98, 160, 70}},
     ControlTemplate{IDC_ADV_AUTO_FOCUS,
