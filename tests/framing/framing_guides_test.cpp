@@ -111,6 +111,8 @@ TEST_F(GuidesDrawing, BandsAndMarksInTheirPlacesInTheGuidesColour) {
         {"framed", FaceAt(0.08, 0.83, 0.60, 0.50), kGuideGreen},
         {"too small", FaceAt(0.20, 0.80, 0.55, 0.50), kGuideAmber},
         {"off centre", FaceAt(0.08, 0.83, 0.60, 0.40), kGuideAmber},
+        {"too large", FaceAt(0.05, 0.90, 0.55, 0.50), kGuideAmber},
+        {"eyes too high", FaceAt(0.02, 0.77, 0.75, 0.50), kGuideAmber},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
