@@ -59,27 +59,26 @@ FramingPlan PlanFraming(const FaceMarks& marks, const FramingRoom& room) {
         plan.feasible = placed && kHeadHeightBand.Holds(height);
         return plan;
     }
-    // With the margins first, near the band's middle; then without them, over the whole band:
-    // a subject whose hair leaves little room above the eyes is framed at the band's edge
-    // rather than not at all.
-    for (int k = 0; k <= kHeightsEachSide; ++k) {
-        for (const int side : {-1, 1}) {
-            if (k == 0 && side > 0) continue;
-            const double target = kHeadHeightBand.Middle() + side * k * kHeightStep;
-            if (planFor(target / height, kPlanCrownMargin, plan)) return plan;
+    // The heights from the band's middle outwards, `steps` of them each side, with `margin`.
+    const auto nearestMiddle = [&](int steps, double margin) {
+        for (int k = 0; k <= steps; ++k) {
+            for (const int side : {-1, 1}) {
+                if (k == 0 && side > 0) continue;
+                const double target = kHeadHeightBand.Middle() + side * k * kHeightStep;
+                if (planFor(target / height, margin, plan)) return true;
+            }
         }
-    }
-    // (One step inside the band's edges: the zoom lands near, not on, the planned size.)
-    const int steps = static_cast<int>(std::lround((kHeadHeightBand.high - kHeadHeightBand.low) /
-                                                   2 / kHeightStep)) -
-                      1;
-    for (int k = 0; k <= steps; ++k) {
-        for (const int side : {-1, 1}) {
-            if (k == 0 && side > 0) continue;
-            const double target = kHeadHeightBand.Middle() + side * k * kHeightStep;
-            if (planFor(target / height, 0, plan)) return plan;
-        }
-    }
+        return false;
+    };
+    // With the margins first, near the band's middle; then without them, over the whole band
+    // but one step inside its edges (the zoom lands near, not on, the planned size): a subject
+    // whose hair leaves little room above the eyes is framed at the band's edge rather than not
+    // at all.
+    const int wholeBand = static_cast<int>(std::lround(
+                              (kHeadHeightBand.high - kHeadHeightBand.low) / 2 / kHeightStep)) -
+                          1;
+    if (nearestMiddle(kHeightsEachSide, kPlanCrownMargin) || nearestMiddle(wholeBand, 0))
+        return plan;
     planFor(kHeadHeightBand.Middle() / height, 0, plan);
     plan.feasible = false;
     return plan;
