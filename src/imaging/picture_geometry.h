@@ -4,6 +4,7 @@
 // so the preview and the delivered picture cannot drift apart.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/geometry.h"
@@ -73,8 +74,7 @@ struct CutRange {
     Point min;
     Point max;
     constexpr Point Clamp(Point offset) const {
-        const auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); };
-        return {clamp(offset.x, min.x, max.x), clamp(offset.y, min.y, max.y)};
+        return {std::clamp(offset.x, min.x, max.x), std::clamp(offset.y, min.y, max.y)};
     }
 };
 
