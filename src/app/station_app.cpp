@@ -60,18 +60,9 @@ ExitStatus TakeOnePicture(CKeldaDlg& dlg, const std::string& file, bool frame) {
     dlg.UpdateData(false);
 
     dlg.OnCapture();
-    if (frame && dlg.m_LastFraming) {
-        const CKeldaDlg::FramingOutcome& framing = *dlg.m_LastFraming;
-        char geometry[96] = "";
-        if (framing.measure)
-            std::snprintf(geometry, sizeof geometry,
-                          "; chin to crown %.0f %%, eye line %.0f %%, centre %.0f %%",
-                          framing.measure->headHeight * 100, framing.measure->eyeLine * 100,
-                          framing.measure->centre * 100);
-        std::fprintf(stderr, "vistaro: %s%s in %d zoom steps and %lld ms%s\n",
-                     framing.framed ? "framed" : "not framed: ", framing.why.c_str(),
-                     framing.zoomSteps, static_cast<long long>(framing.took.count()), geometry);
-    }
+    // A framing that failed has said so already: the log's warnings go to standard error.
+    if (frame && dlg.m_LastFraming && dlg.m_LastFraming->framed)
+        std::fprintf(stderr, "vistaro: %s\n", dlg.m_LastFraming->Describe().c_str());
 
     dlg.m_DeliveryFileOverride.clear();
     dlg.m_CaptureType = captureType;

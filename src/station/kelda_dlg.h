@@ -89,6 +89,9 @@ public:
     void OnTimer(int timerId) override;
     void StartPreview();
     void StopPreview();
+    // One frame into the display bitmap, as the live picture shows it; true when the link
+    // answered CAM_OK (`returned`: the bytes it brought).
+    bool GrabLiveFrame(std::uint32_t& returned);
     void BuildPreviewWindow();
     void BuildStillBitmap();
 
@@ -130,6 +133,9 @@ public:
         Millis took{0};
         std::string why;                        // empty when framed
         std::optional<FramingMeasure> measure;  // the last picture's geometry, when a face was
+        // One line for the log and the one-picture mode: "framed in 2 zoom steps and 769 ms;
+        // chin to crown 73 %, eye line 56 %, centre 49 %", or "not framed: why in …".
+        std::string Describe() const;
     };
     [[nodiscard]] FramingOutcome FrameSubject();
     static constexpr int kFramingZoomSteps = 5;
@@ -304,6 +310,8 @@ public:
     int m_IrisManualSent = 0;
 
 private:
+    // Writes a framing switch at once, and logs it (what it switched, and a failed save).
+    void SaveSwitchNow(std::string_view name, std::int32_t value, std::string_view what);
     void BindHeadControls();
     bool OnHeadKeyDown(int virtualKey);
     bool OnHeadKeyUp(int virtualKey);

@@ -25,23 +25,21 @@ void CKeldaDlg::OnFramingGuides() {
     }
     m_LastFaceOffer.reset();
     InvalidateControl(IDC_PREVIEW_WINDOW);
-    // Saved at once: a switch the operator turned is never lost to a station that ends badly.
-    const RegStatus saved =
-        SaveFramingSwitch(registry_, m_CameraType, "FramingGuides", m_FramingGuides);
-    LogIf(log_, saved == RegStatus::Ok ? LogLevel::Info : LogLevel::Warning, "framing guides", [&] {
-        return std::string(m_FramingGuides != 0 ? "on" : "off") +
-               (saved == RegStatus::Ok ? "" : std::string(", not saved: ") + ToString(saved));
-    });
+    SaveSwitchNow("FramingGuides", m_FramingGuides, "framing guides");
 }
 
 void CKeldaDlg::SetAutoFraming(bool on) {
     m_AutoFraming = on ? 1 : 0;
     PlaceCut();
     InvalidateControl(IDC_PREVIEW_WINDOW);
-    const RegStatus saved =
-        SaveFramingSwitch(registry_, m_CameraType, "AutoFraming", m_AutoFraming);
+    SaveSwitchNow("AutoFraming", m_AutoFraming, "automatic framing");
+}
+
+void CKeldaDlg::SaveSwitchNow(std::string_view name, std::int32_t value, std::string_view what) {
+    // Saved at once: a switch the operator turned is never lost to a station that ends badly.
+    const RegStatus saved = SaveFramingSwitch(registry_, m_CameraType, name, value);
     LogIf(log_, saved == RegStatus::Ok ? LogLevel::Info : LogLevel::Warning, "framing", [&] {
-        return std::string("automatic framing ") + (on ? "on" : "off") +
+        return std::string(what) + (value != 0 ? " on" : " off") +
                (saved == RegStatus::Ok ? "" : std::string(", not saved: ") + ToString(saved));
     });
 }
@@ -97,6 +95,16 @@ double EyeDistance(const FaceMarks& marks) {
 
 }  // namespace
 
+std::string CKeldaDlg::FramingOutcome::Describe() const {
+    std::string text = framed ? "framed" : "not framed: " + why;
+    text += " in " + std::to_string(zoomSteps) + " zoom steps and " + std::to_string(took.count()) +
+            " ms";
+    if (measure)
+        text += "; chin to crown " + Percent(measure->headHeight) + ", eye line " +
+                Percent(measure->eyeLine) + ", centre " + Percent(measure->centre);
+    return text;
+}
+
 CKeldaDlg::FramingOutcome CKeldaDlg::FrameSubject() {
     const Millis started = clock_.Now();
     FramingOutcome outcome;
@@ -110,10 +118,7 @@ CKeldaDlg::FramingOutcome CKeldaDlg::FrameSubject() {
         for (int frame = 0; frame < kFramesAfterAMove; ++frame) {
             if (frame > 0) clock_.Wait(kFrameTime);
             std::uint32_t returned = 0;
-            const FrameGeometry shown{m_Display.m_FrameWidth, kPictureHeight,
-                                      m_Display.m_FrameOffset};
-            grabbed = link_.CamGrabFrame(m_Display.Bits(), shown.Bytes(), &returned) == CAM_OK &&
-                      returned != 0;
+            grabbed = GrabLiveFrame(returned) && returned != 0;
         }
         if (!grabbed || !m_Display.PaintFrame(picture)) {
             outcome.why = kNoFrameWhy;
@@ -141,16 +146,8 @@ CKeldaDlg::FramingOutcome CKeldaDlg::FrameSubject() {
         m_Display.m_FramingNote = outcome.framed ? std::string() : "Not framed: " + outcome.why;
         m_FramingNoteUntil = clock_.Now() + kFramingNoteTime;
         InvalidateControl(IDC_PREVIEW_WINDOW);
-        LogIf(log_, outcome.framed ? LogLevel::Info : LogLevel::Warning, "framing", [&] {
-            std::string text = outcome.framed ? "framed" : "not framed: " + outcome.why;
-            text += " (" + std::to_string(outcome.zoomSteps) + " zoom steps, " +
-                    std::to_string(outcome.took.count()) + " ms";
-            if (outcome.measure)
-                text += "; chin to crown " + Percent(outcome.measure->headHeight) + ", eye line " +
-                        Percent(outcome.measure->eyeLine) + ", centre " +
-                        Percent(outcome.measure->centre);
-            return text + ")";
-        });
+        LogIf(log_, outcome.framed ? LogLevel::Info : LogLevel::Warning, "framing",
+              [&] { return outcome.Describe(); });
         return outcome;
     };
 

@@ -35,9 +35,7 @@ void CKeldaDlg::OnTimer(int) {
         // A failed grab leaves the bitmap with the last frame, shown again; a damaged frame is
         // shown as it decodes. Either way the watch counts the time without a whole frame.
         std::uint32_t returned = 0;
-        const FrameGeometry shown{m_Display.m_FrameWidth, kPictureHeight, m_Display.m_FrameOffset};
-        const bool grabbed =
-            link_.CamGrabFrame(m_Display.Bits(), shown.Bytes(), &returned) == CAM_OK;
+        const bool grabbed = GrabLiveFrame(returned);
         if (grabbed) ++m_Display.m_FramesShown;
         WatchFrames(grabbed && link_.LastGrabWhole());
         if (!m_Display.m_FramingNote.empty() && clock_.Now() >= m_FramingNoteUntil)
@@ -46,6 +44,11 @@ void CKeldaDlg::OnTimer(int) {
     }
     InvalidateControl(IDC_PREVIEW_WINDOW);
     StartPreview();
+}
+
+bool CKeldaDlg::GrabLiveFrame(std::uint32_t& returned) {
+    const FrameGeometry shown{m_Display.m_FrameWidth, kPictureHeight, m_Display.m_FrameOffset};
+    return link_.CamGrabFrame(m_Display.Bits(), shown.Bytes(), &returned) == CAM_OK;
 }
 
 void CKeldaDlg::BuildPreviewWindow() {
