@@ -13,10 +13,13 @@ station=(cmake ninja-build g++ pkg-config libjpeg62-turbo-dev libsodium-dev qt6-
          libasound2-dev libxcb-xkb-dev librsvg2-bin scdoc libgstreamer1.0-dev
          libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
          libopencv-objdetect-dev libopencv-imgproc-dev opencv-data)  # the face finder
-# GoogleTest and Google Benchmark, TurboJPEG (the frame decoder's reference), and the private
-# X server and desktop tools of the end-to-end tests (xset turns the server's auto-repeat on).
+# GoogleTest and Google Benchmark, TurboJPEG (the frame decoder's reference), the private
+# X server and desktop tools of the end-to-end tests (xset turns the server's auto-repeat on,
+# xprop reads the window manager's properties, openbox is the window manager of the tests that
+# need one), and GStreamer's libav plugins, which desktops commonly have: the live source's tests
+# run with them present, as users' machines do.
 tests=(libgtest-dev libgmock-dev libbenchmark-dev libturbojpeg0-dev xvfb xdotool
-       x11-xserver-utils imagemagick)
+       x11-xserver-utils x11-utils imagemagick openbox gstreamer1.0-libav)
 if [ "$preset" = run ]; then
   scripts/install-packages.sh setup "${station[@]}"
 else

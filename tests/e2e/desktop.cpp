@@ -92,19 +92,42 @@ void DesktopTest::SetUp() {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "run");
+    std::filesystem::create_directories(dir_ / "home");
     // The station's socket folder must be its user's alone.
     std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
 }
 
 void DesktopTest::TearDown() {
+    windowManager_.reset();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
+}
+
+void DesktopTest::StartWindowManager() {
+    if (Capture("command -v openbox").empty()) GTEST_SKIP() << "openbox is not installed";
+    // In this test's home (Environment), so the user's openbox settings stay out of the test.
+    windowManager_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                               Environment());
+    // Up once it has claimed the screen: the root window then names it as the manager.
+    const bool up = WaitFor(
+        [&] {
+            return Capture("DISPLAY=" + server_->display() +
+                           " xprop -root _NET_SUPPORTING_WM_CHECK")
+                       .find("window id") != std::string::npos;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(up) << "openbox did not come up on " << server_->display();
 }
 
 std::vector<std::string> DesktopTest::Environment() const {
     return {"DISPLAY=" + server_->display(),
             "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
             "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "QT_QPA_PLATFORM=xcb",
+            // A home of its own: what the station makes or reads in a user's folders (the
+            // pictures folder, the log, the desktop's settings) stays this test's.
+            "HOME=" + (dir_ / "home").string(),
+            "XDG_CONFIG_HOME=" + (dir_ / "home" / ".config").string(),
+            "XDG_STATE_HOME=" + (dir_ / "home" / ".local" / "state").string(),
             // Under the sanitizers: the desktop libraries keep caches to the end, which are no
             // leaks of ours.
             "ASAN_OPTIONS=detect_leaks=0"};

@@ -89,7 +89,13 @@ protected:
     // What a window manager's close box sends.
     void CloseBox(const std::string& window);
 
+    // Runs openbox on this test's display, as a user's desktop has a window manager that frames,
+    // places and focuses windows; the test is skipped where openbox is not installed. Call it
+    // before the station starts.
+    void StartWindowManager();
+
     std::unique_ptr<XServer> server_;
+    std::unique_ptr<Process> windowManager_;
     std::filesystem::path dir_;
 };
 
