@@ -104,7 +104,9 @@ constexpr std::array<SettingSpec, kLoadedSettingCount> kLoaded{{
     Int("FlashChromaLevel", &R::m_FlashChromaLevel, From(&R::m_DefaultChromaFlashLevel)),
     Int("Top", &R::m_Top, Num(0), Limits(Below(0, 2), AboveScreenHeightLess(2))),
     Int("Left", &R::m_Left, Num(0), Limits(Below(0, 0), AboveScreenWidthLess(10))),
-    Int("FlashIrisLevel", &R::m_FlashIrisLevel, Num(17)),
+    // Kept within the level range the sun buttons keep it in: the flash iris code is 99 + level,
+    // and a level of 41 would send 140, which arms the flash.
+    Int("FlashIrisLevel", &R::m_FlashIrisLevel, Num(17), Limits(Below(0, 0), Above(32, 32))),
     Int("PreviewCapture", &R::m_PreviewCapture, Num(1), Outside(0, 1, 1)),
     // Out of range means flash on, although a missing value means off.
     Int("FlashCapture", &R::m_FlashCapture, Num(0), Outside(0, 1, 1)),

@@ -304,6 +304,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"DefaultRedFlashOffset", Neg(-4)}},
                   &R::m_RedFlashOffset,
                   -4},
+        // 41 would go out as the flash iris code 140, which arms the flash.
+        CheckCase{"FlashIrisLevel41", 0, {{"FlashIrisLevel", 41}}, &R::m_FlashIrisLevel, 32},
+        CheckCase{
+            "FlashIrisLevelNegative", 1, {{"FlashIrisLevel", Neg(-3)}}, &R::m_FlashIrisLevel, 0},
+        CheckCase{"FlashIrisLevel32Stays", 0, {{"FlashIrisLevel", 32}}, &R::m_FlashIrisLevel, 32},
         CheckCase{"PreviewCapture5", 0, {{"PreviewCapture", 5}}, &R::m_PreviewCapture, 1},
         CheckCase{"PreviewCapture0", 0, {{"PreviewCapture", 0}}, &R::m_PreviewCapture, 0},
         CheckCase{"FlashCapture2MeansOn", 0, {{"FlashCapture", 2}}, &R::m_FlashCapture, 1},
