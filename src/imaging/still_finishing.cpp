@@ -54,7 +54,16 @@ int CutStill(ImgBitmap& picture, int cropWidth, int cropHeight, int rotation, in
     const int h = cropHeight;
     switch (rotation) {
         case 1:
-        case 2: (void)ImgRotate(picture, rotation == 1 ? 9000 : -9000, kImgRotateResize, 0); break;
+        case 2: {
+            // The settings name the delivered picture's horizontal and vertical resolution, not
+            // the frame's: the turn, which swaps a bitmap's, leaves the picture's as they were.
+            const int xPpm = picture.xPixelsPerMeter;
+            const int yPpm = picture.yPixelsPerMeter;
+            (void)ImgRotate(picture, rotation == 1 ? 9000 : -9000, kImgRotateResize, 0);
+            picture.xPixelsPerMeter = xPpm;
+            picture.yPixelsPerMeter = yPpm;
+            break;
+        }
         default:
             rotation = 0;  // an unknown rotation counts as none
             break;

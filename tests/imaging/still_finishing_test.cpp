@@ -61,6 +61,19 @@ TEST(CutStill, TheCropComesFromItsPlaceInTheFrame) {
     }
 }
 
+TEST(CutStill, TheResolutionStaysAsTheSettingsNameItWhateverTheTurn) {
+    // 300 x 200 dpi: a turned picture keeps 11820 across and 7880 down, as a file's reader
+    // expects of "Horizontal_DPI" and "Vertical_DPI".
+    for (const int rotation : {0, 1, 2}) {
+        ImgBitmap picture = Places(720, 480);
+        picture.xPixelsPerMeter = 11820;
+        picture.yPixelsPerMeter = 7880;
+        CutStill(picture, 476, 635, rotation, 40);
+        EXPECT_EQ(picture.xPixelsPerMeter, 11820) << rotation;
+        EXPECT_EQ(picture.yPixelsPerMeter, 7880) << rotation;
+    }
+}
+
 TEST(CutStill, AnUnknownRotationCountsAsNone) {
     ImgBitmap picture = Places(640, 480);
     EXPECT_EQ(CutStill(picture, 624, 468, 3, 0), 0);
