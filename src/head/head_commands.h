@@ -191,6 +191,15 @@ inline constexpr std::array<std::uint16_t, 6> kApertureCodesRestore{0x90, 0x97, 
                                                                     0x95, 0x93, 0x91};
 inline constexpr std::array<std::uint16_t, 5> kApertureCodesSpin{0x90, 0x97, 0x95, 0x93, 0x91};
 
+// The live red and blue gains of the head are 8 bits wide: the lock gain plus the operator's
+// offset goes out modulo 256, so that a lock gain that wrapped when the balance was held gives
+// back the gain the head had. Every path that sends the sum (the Flesh Tones page's clicks, the
+// restores at start-up and after a flash picture) sends it through here.
+constexpr std::int32_t LiveGain(std::uint8_t lockGain, std::int32_t offset) {
+    return (lockGain + offset) & 0xFF;
+}
+static_assert(LiveGain(250, 10) == 4 && LiveGain(0, -3) == 253 && LiveGain(128, 25) == 153);
+
 // Base red and blue gains for a flash picture, by camera type.
 struct FlashGains {
     std::int32_t red;

@@ -114,14 +114,14 @@ void CKeldaDlg::RestoreLiveColor() {
             break;
         case 1:
         case 2: {
-            // Lock gain plus the operator's offset, unwrapped: 250 + 10 goes out as 260. Each
-            // gain is written twice, as the head expects it.
-            const std::int32_t red = m_RedLockGain + m_RedPreviewOffset;
+            // Lock gain plus the operator's offset, 8 bits wide as the page sends it: 250 + 10
+            // goes out as 4. Each gain is written twice, as the head expects it.
+            const std::int32_t red = LiveGain(m_RedLockGain, m_RedPreviewOffset);
             for (int i = 0; i < 2; ++i) {
                 SendHeadCommandWith(HeadCmd::SetRedGain, red, Millis(100));
                 clock_.Wait(Millis(50));
             }
-            const std::int32_t blue = m_BlueLockGain + m_BluePreviewOffset;
+            const std::int32_t blue = LiveGain(m_BlueLockGain, m_BluePreviewOffset);
             for (int i = 0; i < 2; ++i) {
                 SendHeadCommandWith(HeadCmd::SetBlueGain, blue, Millis(100));
                 clock_.Wait(Millis(50));

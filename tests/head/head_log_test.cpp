@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "head/head_commands.h"
 #include "support/station_harness.h"
 
 namespace vistaro {
@@ -63,16 +64,13 @@ TEST(HeadLog, UnexpectedAnswersAtStartUpAreWarnedAbout) {
 }
 
 TEST(HeadLog, AGainAnswerBeyondEightBitsIsWarnedAboutAndItsLowByteKept) {
-    // A lock gain of 250 with an offset of 50 reaches the head unwrapped as 300; read back, only
-    // 44 survives into the lock gain.
+    // A red gain of 300 sent as it is (a host's direct command does not wrap it); read back,
+    // only 44 survives into the lock gain.
     StationHarness h;
     h.StartHead();
-    h.dlg.m_AutoWhite = 1;
-    h.dlg.m_RedLockGain = 250;
-    h.dlg.m_RedPreviewOffset = 50;
-    h.dlg.m_BlueLockGain = 100;
-    h.dlg.m_BluePreviewOffset = 0;
-    h.dlg.RestoreLiveColor();
+    h.dlg.SendHeadCommand(HeadCmd::WhiteBalanceManual);
+    h.dlg.SendHeadCommandWith(HeadCmd::SetRedGain, 300, Millis(100));
+    h.dlg.SendHeadCommandWith(HeadCmd::SetBlueGain, 100, Millis(100));
     h.dlg.ReadGains();
     EXPECT_EQ(h.dlg.m_RedGainRead, 44);
     EXPECT_EQ(h.dlg.m_BlueGainRead, 100);

@@ -237,11 +237,12 @@ TEST(HeadStartupChecks, RepeatReadinessAndFocusThenWarnAndGoOn) {
     }
 }
 
-// Lock gains 250 and 100 with live offsets +10 and -5.
+// Lock gains 250 and 100 with live offsets +10 and -5: the red sum wraps to 8 bits, as the
+// Flesh Tones page sends it.
 TEST(RestoreLiveColor, FollowsTheWhiteBalanceModeAndCameraType) {
     const std::string gains =
-        "send WhiteBalanceManual · +200 ms · param 260 · +100 ms · send SetRedGain · +50 ms · "
-        "param 260 · +100 ms · send SetRedGain · +50 ms · param2 95 · +100 ms · send SetBlueGain · "
+        "send WhiteBalanceManual · +200 ms · param 4 · +100 ms · send SetRedGain · +50 ms · "
+        "param 4 · +100 ms · send SetRedGain · +50 ms · param2 95 · +100 ms · send SetBlueGain · "
         "+50 ms · param2 95 · +100 ms · send SetBlueGain · +50 ms";
     struct Case {
         std::uint8_t cameraType;
@@ -272,13 +273,13 @@ TEST(RestoreLiveColor, FollowsTheWhiteBalanceModeAndCameraType) {
         EXPECT_EQ(h.Timeline(), c.traffic) << int{c.cameraType} << "/" << c.autoWhite;
         if (c.autoWhite == 1 || c.autoWhite == 2) {
             // The head took each gain from its own register.
-            EXPECT_EQ(h.device.Head().RedGain(), 260);
+            EXPECT_EQ(h.device.Head().RedGain(), 4);
             EXPECT_EQ(h.device.Head().BlueGain(), 95);
         }
     }
 }
 
-TEST(RestoreLiveColor, SendsANegativeGainAsItsLow16Bits) {
+TEST(RestoreLiveColor, WrapsANegativeSumToEightBitsAsThePageDoes) {
     StationHarness h;
     h.OpenAndPowerHead();
     h.dlg.m_AutoWhite = 1;
@@ -286,7 +287,7 @@ TEST(RestoreLiveColor, SendsANegativeGainAsItsLow16Bits) {
     h.dlg.m_RedPreviewOffset = -5;
     h.dlg.RestoreLiveColor();
     EXPECT_THAT(h.Timeline(),
-                ::testing::StartsWith("send WhiteBalanceManual · +200 ms · param 65533"));
+                ::testing::StartsWith("send WhiteBalanceManual · +200 ms · param 253"));
 }
 
 TEST(RestorePicture, CodesTheSharpnessOnCameraType1Only) {

@@ -14,13 +14,6 @@ namespace vistaro {
 
 class CKeldaDlg;
 
-// The live red and blue gains of the head are 8 bits wide: the lock gain plus the operator's
-// offset goes out modulo 256, so that a lock gain that wrapped when the balance was held gives
-// back the gain the head had.
-constexpr std::int32_t LiveGain(std::uint8_t lockGain, std::int32_t offset) {
-    return (lockGain + offset) & 0xFF;
-}
-
 class CPropAdjust : public PropertyPage {
 public:
     explicit CPropAdjust(Toolkit& toolkit);
