@@ -44,14 +44,19 @@ log=build/$preset/setup.log
 mkdir -p "build/$preset"
 : >"$log"
 failed() {  # what failed
-  local lines=30 step
+  local lines=30 shown
+  # What ninja's failed steps said, without the steps that went on meanwhile; else (CMake
+  # itself failed) the log's end.
+  shown=$(awk '/^FAILED: / { on = 1 }
+               /^\[[0-9]+\/[0-9]+\] |^ninja: build stopped/ { on = 0 }
+               on' "$log")
+  [ -n "$shown" ] || shown=$(tail -n "$lines" "$log")
   echo "setup: $1 failed; the last lines of its output (all of it: $(pwd)/$log):" >&2
-  # Which step failed, when its compiler said more than the lines shown.
-  step=$(grep -n '^FAILED: ' "$log" | tail -n 1)
-  if [ -n "$step" ] && [ "${step%%:*}" -le $(($(wc -l <"$log") - lines)) ]; then
-    printf '%s\n…\n' "${step#*:}" >&2
+  # The name of the failed step stays when its output is longer than the lines shown.
+  if [ "$(wc -l <<<"$shown")" -gt "$lines" ]; then
+    printf '%s\n…\n' "$(head -n 1 <<<"$shown")" >&2
   fi
-  tail -n "$lines" "$log" >&2
+  tail -n "$lines" <<<"$shown" >&2
   exit 1
 }
 # ninja's status lines ("[12/142] Building CXX object …") over each other in one terminal line,

@@ -19,8 +19,8 @@ cat >"$tree/CMakePresets.json" <<'JSON'
   "configurePresets": [ { "name": "run", "generator": "Ninja", "binaryDir": "${sourceDir}/build/run" } ],
   "buildPresets": [ { "name": "run", "configurePreset": "run" } ] }
 JSON
-# Two steps, the second of which says 40 lines and fails unless the file build-ok is there; the
-# "station" only says what it was given.
+# Three steps: the second says 40 lines and fails unless the file build-ok is there, the third
+# runs meanwhile and says its line after that failure; the "station" says what it was given.
 cat >"$tree/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(fake NONE)
@@ -28,10 +28,12 @@ file(WRITE ${CMAKE_BINARY_DIR}/vistaro "#!/bin/sh\necho \"station: $*\"\n")
 file(CHMOD ${CMAKE_BINARY_DIR}/vistaro PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 add_custom_command(OUTPUT one COMMAND ${CMAKE_COMMAND} -E touch one)
 add_custom_command(OUTPUT two DEPENDS one COMMAND sh ${CMAKE_SOURCE_DIR}/step.sh)
-add_custom_target(everything ALL DEPENDS two)
+add_custom_command(OUTPUT three COMMAND sh ${CMAKE_SOURCE_DIR}/other-step.sh)
+add_custom_target(everything ALL DEPENDS two three)
 CMAKE
 printf '%s\n' "seq -f 'compiler line %g' 40" 'test -e "$(dirname "$0")/build-ok" && touch two' \
   >"$tree/step.sh"
+printf '%s\n' 'sleep 1' 'echo the other step says this' 'touch three' >"$tree/other-step.sh"
 # Installed are the packages not in $work/missing; apt-get installs by taking them off it and
 # fails when $work/apt-fails is there; sudo and apt-get record how they were called.
 cat >"$work/bin/dpkg-query" <<EOF2
@@ -81,12 +83,13 @@ run --help
 grep -qx 'sudo apt-get install -y -qq libsodium-dev scdoc' "$work/calls" ||
   fail "not the missing packages alone through sudo:$(printf '\n'; cat "$work/calls")"
 has "setup: configuring build/run …" "build fails"
-has "setup: building build/run (2 steps) …" "build fails"
+has "setup: building build/run (3 steps) …" "build fails"
 has "setup: building build/run failed; the last lines of its output (all of it: $tree/build/run/setup.log):" \
   "build fails"
 has "compiler line 40" "build fails"
 has "FAILED: two" "build fails (the failed step, before the lines shown)"
 lacks "compiler line 10" "build fails (only the last lines)"
+lacks "the other step says this" "build fails (the steps that went on)"
 lacks "[1/2] Generating one" "build fails (status lines off a terminal)"
 lacks "station: --help" "build fails (the station started)"
 grep -qx 'compiler line 1' "$tree/build/run/setup.log" || fail "build fails: no whole log"
@@ -107,7 +110,7 @@ has "setup: build/run is up to date" "second run"
 rm -rf "$tree/build"
 (cd "$tree" && PATH=$work/bin:$PATH DISPLAY=:99 script -qec './run.sh --version' /dev/null) \
   >"$work/out" 2>&1 || fail "on a terminal: run.sh failed"
-grep -qF $'\r\033[K[2/2] Generating two' "$work/out" ||
+grep -qF $'\r\033[K[3/3] ' "$work/out" ||
   fail "on a terminal: no status line in:$(cat -v "$work/out")"
 has "station: --version" "on a terminal"
 exit $status
