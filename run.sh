@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 scripts/setup.sh --brief run >&2  # what it does is no part of the station's output
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   case " $* " in
-    *" --help "* | *" --capture-to"*) ;;
+    *" --help "* | *" -h "* | *" --version "* | *" --capture-to"*) ;;
     *) echo "run.sh: no display to show the station on (neither DISPLAY nor WAYLAND_DISPLAY is set);" >&2
        echo "run.sh: taking one picture instead: vistaro --capture-to vistaro-photo.jpg" >&2
        build/run/vistaro --capture-to vistaro-photo.jpg "$@" >/dev/null

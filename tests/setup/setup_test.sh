@@ -105,6 +105,11 @@ has "station: --help" "good build"
 lacks "compiler line 40" "good build (the build's output)"
 run --help
 has "setup: build/run is up to date" "second run"
+# Without a display run.sh takes a picture in place of the window, but not for --version.
+(cd "$tree" && env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" ./run.sh --version) \
+  >"$work/out" 2>&1 || fail "--version without a display: run.sh failed"
+has "station: --version" "--version without a display"
+lacks "station: --capture-to vistaro-photo.jpg --version" "--version without a display"
 
 # On a terminal the build's progress is ninja's status line, written over itself.
 rm -rf "$tree/build"
