@@ -22,8 +22,8 @@ station=(cmake ninja-build g++ pkg-config libjpeg62-turbo-dev libsodium-dev qt6-
 # GoogleTest and Google Benchmark, TurboJPEG (the frame decoder's reference), the private
 # X server and desktop tools of the end-to-end tests (xset turns the server's auto-repeat on,
 # xprop reads the window manager's properties, openbox is the window manager of the tests that
-# need one), and GStreamer's libav plugins, which desktops commonly have: the live source's tests
-# run with them present, as users' machines do.
+# need one), and GStreamer's libav plugins, which desktops commonly have: the suite runs on a
+# machine that has them, as users' machines do (the live source's tests see only their own set).
 tests=(libgtest-dev libgmock-dev libbenchmark-dev libturbojpeg0-dev xvfb xdotool
        x11-xserver-utils x11-utils imagemagick openbox gstreamer1.0-libav)
 if [ "$preset" = run ]; then
