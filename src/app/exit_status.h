@@ -19,7 +19,9 @@ enum class ExitStatus : int {
     NotWritten = 4,    // --capture-to
     RunningStays = 5,  // a second copy could not take over from the first
     NoWindow = 6,      // no desktop to show the station window on
-    Usage = 64,        // as sysexits' EX_USAGE, like the tools
+    // 7 is kept for --capture-to --frame: a picture taken without being framed.
+    StationRuns = 8,  // --capture-to beside a running station, which is left running
+    Usage = 64,       // as sysexits' EX_USAGE, like the tools
 };
 
 constexpr int Code(ExitStatus status) { return static_cast<int>(status); }
@@ -30,7 +32,7 @@ struct ExitStatusInfo {
     std::string_view meaning;  // for --help and the README, completing "Exit status: N ..."
 };
 
-inline constexpr std::array<ExitStatusInfo, 8> kExitStatuses{{
+inline constexpr std::array<ExitStatusInfo, 9> kExitStatuses{{
     {ExitStatus::Done, "done", "done"},
     {ExitStatus::NoDevice, "no-device", "the capture device could not be started"},
     {ExitStatus::NoHead, "no-head", "no camera head answered"},
@@ -40,6 +42,8 @@ inline constexpr std::array<ExitStatusInfo, 8> kExitStatuses{{
      "a station already running would not close, so this one did not start"},
     {ExitStatus::NoWindow, "no-window",
      "the station window could not be shown (no desktop to show it on)"},
+    {ExitStatus::StationRuns, "station-runs",
+     "(--capture-to) a station is running: it is left running and no picture is taken"},
     {ExitStatus::Usage, "usage", "bad options"},
 }};
 

@@ -33,6 +33,14 @@ public:
     void Close(DeviceHandle) override {}
 };
 
+// What a one-picture run beside a running station says: which station it left alone, and how
+// to take the picture from it instead.
+std::string RunningStationLeftText(const std::string& station) {
+    return "vistaro: " + station +
+           " stays running; this one-picture run takes no picture beside it\n"
+           "vistaro: take the picture from it as a host does: vistaro-host capture --out FILE\n";
+}
+
 // How long the one-picture mode waits for the first live frame, and how often it looks.
 constexpr Millis kFirstFrameTimeout{15000};
 constexpr Millis kFirstFramePoll{20};
@@ -153,16 +161,24 @@ std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(
           [&] { return "device " + options.device + ", settings " + settingsPlace; });
 
     // One station per user: a running copy is closed (it runs its whole close routine first)
-    // and the driver is asked to restart before this copy takes the camera.
+    // and the driver is asked to restart before this copy takes the camera. One picture is no
+    // reason to close the operator's station: that run leaves it alone and ends.
     Registry& registry = *parts->registry;
     TakeOverResult takeOver =
-        parts->platform->TakeOver([&registry] { WriteRestartFlag(registry); });
+        parts->platform->TakeOver(options.Unattended() ? RunningCopy::Leave : RunningCopy::Close,
+                                  [&registry] { WriteRestartFlag(registry); });
     using Status = TakeOverResult::Status;
     switch (takeOver.status) {
         case Status::OtherStays:
             // Two stations must never drive one camera.
             std::fprintf(stderr, "vistaro: %s\n", takeOver.detail.c_str());
             return ExitStatus::RunningStays;
+        case Status::OtherRuns:
+            // Nothing was opened, loaded or sent: the running station goes on as it was.
+            std::fprintf(stderr, "%s", RunningStationLeftText(takeOver.detail).c_str());
+            LogIf(log, LogLevel::Info, "single copy",
+                  [&] { return "left " + takeOver.detail + " running: no picture taken"; });
+            return ExitStatus::StationRuns;
         case Status::NoHostAccess:
             std::fprintf(stderr, "vistaro: %s\nvistaro: going on without host messages\n",
                          takeOver.detail.c_str());

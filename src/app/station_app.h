@@ -70,7 +70,8 @@ public:
     // driver, or the simulated camera and its scene), the link, the settings, and single copy
     // (closing a running station). A status and the reason on standard error when the run ends
     // here: a log file or scene that cannot be opened (Usage), a running station that would
-    // not close (RunningStays).
+    // not close (RunningStays), and in the one-picture mode a running station, which it leaves
+    // running (StationRuns).
     static std::variant<std::unique_ptr<Station>, ExitStatus> Prepare(
         const Options& options, std::unique_ptr<StationPlatform> platform);
 

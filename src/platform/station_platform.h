@@ -94,15 +94,25 @@ public:
 
 // One station per user: a station that starts while another runs closes the running one, asks
 // the driver to restart, and takes its place.
+//
+// What a starting copy does with a station that already runs.
+enum class RunningCopy : std::uint8_t {
+    Close,  // the station: the running one closes (its whole close routine) and this one serves
+    Leave,  // one picture: the operator's station is never closed for it, and this run ends
+};
+
 struct TakeOverResult {
     enum class Status : std::uint8_t {
         Only,          // no other station ran
         ClosedOther,   // a running station was closed (its whole close routine ran)
         OtherStays,    // a running station would not close: this one must not start
+        OtherRuns,     // a running station was left running (RunningCopy::Leave): nor this one
         NoHostAccess,  // no host can reach this station (the reason says why); it runs anyway
     };
     Status status = Status::Only;
-    std::string detail;  // why, for OtherStays and NoHostAccess; where, for ClosedOther
+    // Why, for OtherStays and NoHostAccess; where, for ClosedOther; which station, for OtherRuns
+    // ("the station running on PATH (process N)").
+    std::string detail;
     std::unique_ptr<HostMessages> hosts;  // null where no host can reach the station
 };
 
@@ -124,8 +134,11 @@ public:
     virtual std::unique_ptr<DeviceIo> OpenDriver() = 0;
 
     // Closes a running station (its whole close routine runs first), calls `afterClose` (where
-    // the caller asks the driver to restart), and makes this one the station hosts reach.
-    virtual TakeOverResult TakeOver(const std::function<void()>& afterClose) = 0;
+    // the caller asks the driver to restart), and makes this one the station hosts reach. With
+    // RunningCopy::Leave a running station is only found and named (OtherRuns): it is sent
+    // nothing, and `afterClose` is not called.
+    virtual TakeOverResult TakeOver(RunningCopy running,
+                                    const std::function<void()>& afterClose) = 0;
 
     // Where the settings' default picture file and folder are: the user's pictures folder on
     // POSIX, ending with "/"; "C:\" on Windows, as the stations in the field have them.

@@ -19,6 +19,7 @@ static_assert(Code(ExitStatus::Done) == 0);
 static_assert(Code(ExitStatus::NoDevice) == 1 && Code(ExitStatus::NoHead) == 2);
 static_assert(Code(ExitStatus::NoPicture) == 3 && Code(ExitStatus::NotWritten) == 4);
 static_assert(Code(ExitStatus::RunningStays) == 5 && Code(ExitStatus::NoWindow) == 6);
+static_assert(Code(ExitStatus::StationRuns) == 8);
 static_assert(Code(ExitStatus::Usage) == 64);
 
 TEST(ExitStatuses, TheHelpParagraphListsEachCodeWithItsMeaningWithinItsWidth) {

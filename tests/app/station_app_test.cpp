@@ -49,8 +49,26 @@ public:
     }
     std::unique_ptr<DeviceIo> OpenDriver() override { return system_->OpenDriver(); }
     // No other station is closed and no host reaches this one: the test must not close a
-    // station that runs on the machine.
-    TakeOverResult TakeOver(const std::function<void()>&) override { return {}; }
+    // station that runs on the machine. A test may script a station found running.
+    TakeOverResult TakeOver(RunningCopy running, const std::function<void()>&) override {
+        if (takeOver_ == nullptr) return {};
+        takeOver_->asked.push_back(running);
+        TakeOverResult result;
+        result.status = takeOver_->found;
+        result.detail = takeOver_->detail;
+        return result;
+    }
+    // What the take-over finds, and what it was asked; the test's, as the platform goes with
+    // the station.
+    struct TakeOverScript {
+        TakeOverResult::Status found = TakeOverResult::Status::Only;
+        std::string detail;
+        std::vector<RunningCopy> asked;
+    };
+    PlatformWithSettingsInMemory(MemoryRegistry*& settings, TakeOverScript& takeOver)
+        : PlatformWithSettingsInMemory(settings) {
+        takeOver_ = &takeOver;
+    }
     std::string PicturesFolder() override { return system_->PicturesFolder(); }
     std::unique_ptr<CloseRequests> HearCloseRequests() override {
         return system_->HearCloseRequests();
@@ -59,6 +77,7 @@ public:
 private:
     std::unique_ptr<StationPlatform> system_;
     MemoryRegistry*& settings_;
+    TakeOverScript* takeOver_ = nullptr;
 };
 
 // A front end without a window: the scripted desktop for the toolkit, whose timers run on
@@ -187,6 +206,40 @@ TEST(StationProgram, FilesThatCannotBeOpenedAreBadOptions) {
         ASSERT_TRUE(std::holds_alternative<ExitStatus>(prepared));
         EXPECT_EQ(std::get<ExitStatus>(prepared), ExitStatus::Usage);
     }
+}
+
+// The station closes a running one; one picture asks to leave it, and when one runs it ends
+// there with its own status and says how to take the picture from it: nothing opened, nothing
+// saved.
+TEST(StationProgram, OnePictureLeavesARunningStationAloneAndEndsWithItsStatus) {
+    using Script = PlatformWithSettingsInMemory::TakeOverScript;
+    TempDir dir;
+    MemoryRegistry* settings = nullptr;
+    {
+        Script station;
+        auto prepared =
+            Station::Prepare(Parsed({"--device", "sim"}),
+                             std::make_unique<PlatformWithSettingsInMemory>(settings, station));
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Station>>(prepared));
+        EXPECT_EQ(station.asked, std::vector<RunningCopy>{RunningCopy::Close});
+    }
+    Script onePicture{TakeOverResult::Status::OtherRuns,
+                      "the station running on /run/station.sock (process 41)",
+                      {}};
+    ::testing::internal::CaptureStderr();
+    auto prepared =
+        Station::Prepare(Parsed({"--device", "sim", "--capture-to", dir.path() + "/x.jpg"}),
+                         std::make_unique<PlatformWithSettingsInMemory>(settings, onePicture));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(std::holds_alternative<ExitStatus>(prepared));
+    EXPECT_EQ(std::get<ExitStatus>(prepared), ExitStatus::StationRuns);
+    EXPECT_EQ(onePicture.asked, std::vector<RunningCopy>{RunningCopy::Leave});
+    EXPECT_EQ(errors,
+              "vistaro: the station running on /run/station.sock (process 41) stays running; "
+              "this one-picture run takes no picture beside it\n"
+              "vistaro: take the picture from it as a host does: vistaro-host capture --out "
+              "FILE\n");
+    EXPECT_FALSE(std::filesystem::exists(U8Path(dir.path() + "/x.jpg")));
 }
 
 // On Linux no driver exists, on Windows (under Wine) the driver finds no device: either way the

@@ -48,7 +48,8 @@ protected:
         int exit = -1;
         std::string errors;
     };
-    Run Station(std::vector<std::string> args) {
+    // `env` over the environment of a machine without a display.
+    Run Station(std::vector<std::string> args, std::vector<std::string> env = {}) {
         std::vector<std::string> argv{kStation, "--registry", (dir_ / "registry.reg").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         const fs::path errors = dir_ / "stderr.txt";
@@ -56,11 +57,15 @@ protected:
         std::string command = "exec";
         for (const std::string& a : argv) command += " '" + a + "'";
         command += " 2>'" + errors.string() + "' >/dev/null";
-        Process station(
-            {"/bin/sh", "-c", command},
-            {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
-             "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
-             "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "ASAN_OPTIONS=detect_leaks=0"});
+        std::vector<std::string> environment{
+            "DISPLAY=",
+            "WAYLAND_DISPLAY=",
+            "QT_QPA_PLATFORM=",
+            "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
+            "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
+            "ASAN_OPTIONS=detect_leaks=0"};
+        environment.insert(environment.end(), env.begin(), env.end());
+        Process station({"/bin/sh", "-c", command}, environment);
         Run run;
         run.exit = station.WaitExit(90s).value_or(-1);
         run.errors = ReadText(errors);
@@ -269,6 +274,44 @@ TEST_F(CaptureWithoutDisplay, TheLogOptionAppendsTimedLinesAndABadLogFileIsABadO
               std::string::npos)
         << refused.errors;
     EXPECT_FALSE(fs::exists(dir_ / "a.jpg"));
+}
+
+// A display that cannot be opened (a DISPLAY left over from another session, a desktop that
+// has gone): the station says which and ends with its status, leaving no socket behind and
+// saving nothing; one picture needs no display and is taken all the same.
+TEST_F(CaptureWithoutDisplay, WithoutADisplayToOpenTheStationEndsWithSixAndOnePictureIsTaken) {
+    const std::string display = UnreachableDisplay();
+    struct Case {
+        std::vector<std::string> env;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"DISPLAY=" + display},
+         "vistaro: cannot open the display " + display + " (no X server accepted the connection)"},
+        // As the desktop tests and many scripts set it.
+        {{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"}, "cannot open the display " + display},
+        {{"WAYLAND_DISPLAY=vistaro-no-such-compositor"},
+         "vistaro: cannot open the Wayland display vistaro-no-such-compositor ("},
+        {{}, "vistaro: no display is set (neither DISPLAY nor WAYLAND_DISPLAY)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const Run station = Station({}, c.env);
+        EXPECT_EQ(station.exit, 6) << station.errors;
+        EXPECT_NE(station.errors.find(c.says), std::string::npos) << station.errors;
+        EXPECT_NE(station.errors.find("; the station needs a desktop to show its window on\n"),
+                  std::string::npos)
+            << station.errors;
+        EXPECT_FALSE(fs::exists(dir_ / "run" / "station.sock"));
+        EXPECT_FALSE(fs::exists(dir_ / "registry.reg")) << "nothing was loaded, nothing saved";
+
+        const Run picture = Station({"--capture-to", (dir_ / "photo.jpg").string()}, c.env);
+        EXPECT_EQ(picture.exit, 0) << picture.errors;
+        EXPECT_GT(Inspect(ReadBytes(dir_ / "photo.jpg")).width, 0);
+        EXPECT_FALSE(fs::exists(dir_ / "run" / "station.sock"));
+        fs::remove(dir_ / "photo.jpg");
+        fs::remove(dir_ / "registry.reg");
+    }
 }
 
 }  // namespace

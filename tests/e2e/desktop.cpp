@@ -73,6 +73,15 @@ std::unique_ptr<XServer> XServer::Start() {
 
 XServer::~XServer() = default;
 
+std::string UnreachableDisplay() {
+    for (int number = 4000 + getpid() % 1000;; ++number) {
+        const std::string n = std::to_string(number);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
+            !std::filesystem::exists("/tmp/.X" + n + "-lock"))
+            return ":" + n;
+    }
+}
+
 std::string Capture(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {

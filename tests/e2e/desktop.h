@@ -46,6 +46,9 @@ private:
     std::unique_ptr<Process> process_;
 };
 
+// A display name that no X server serves here: no socket and no lock file of that number.
+std::string UnreachableDisplay();
+
 // Runs a command, returning its standard output (empty on failure).
 std::string Capture(const std::string& command);
 // Polls `condition` until it holds or `timeout` passes.

@@ -190,6 +190,52 @@ TEST_F(StationOnDesktop, ASecondCopyClosesTheFirstAndTakesOver) {
     EXPECT_NE(hive.find("[HKEY_CURRENT_USER\\Software\\Vistaro]"), std::string::npos);
 }
 
+// Beside the operator's running station a one-picture run closes nothing: it names the station
+// it found, says how to take the picture from it, and ends with its own status, having written
+// neither a picture nor the settings. A station that has no display to show its window on
+// leaves it alone too. The running station goes on serving its hosts.
+TEST_F(StationOnDesktop, AOnePictureRunOrAStationWithoutADisplayLeavesARunningStationRunning) {
+    auto first = Start("first.png");
+    ASSERT_TRUE(WaitForFile("first.png"));
+    const std::string hive = ReadFile("registry.reg");
+    const fs::path socket = dir_ / "run" / "station.sock";
+
+    // The program on this test's desktop and socket, with its standard error in a file.
+    const auto run = [&](const std::vector<std::string>& args, std::vector<std::string> env) {
+        std::string command =
+            "exec '" + kStation + "' --registry '" + (dir_ / "registry.reg").string() + "'";
+        for (const std::string& a : args) command += " '" + a + "'";
+        command += " 2>'" + (dir_ / "stderr.txt").string() + "' >/dev/null";
+        std::vector<std::string> environment = Environment();
+        environment.insert(environment.end(), env.begin(), env.end());
+        Process process({"/bin/sh", "-c", command}, environment);
+        const int exit = process.WaitExit(60s).value_or(-1);
+        return std::make_pair(exit, ReadFile("stderr.txt"));
+    };
+
+    const fs::path photo = dir_ / "photo.jpg";
+    const auto [exit, errors] = run({"--capture-to", photo.string()}, {});
+    EXPECT_EQ(exit, 8) << errors;
+    EXPECT_NE(errors.find("vistaro: the station running on " + socket.string() + " (process " +
+                          std::to_string(first->pid()) +
+                          ") stays running; this one-picture run takes no picture beside it\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("vistaro-host capture --out FILE"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(photo));
+    EXPECT_EQ(ReadFile("registry.reg"), hive) << "the settings are the running station's";
+
+    const auto [noDisplay, why] = run({}, {"DISPLAY=" + UnreachableDisplay()});
+    EXPECT_EQ(noDisplay, 6) << why;
+    EXPECT_TRUE(fs::exists(socket)) << "the running station's socket stays";
+
+    ASSERT_TRUE(first->Running()) << "the operator's station was closed";
+    Process host({kHostTool, "capture", "--out", photo.string()}, Environment());
+    EXPECT_EQ(host.WaitExit(60s), 0);
+    EXPECT_GT(fs::file_size(photo), 0u);
+    EXPECT_TRUE(first->Running());
+}
+
 TEST_F(StationOnDesktop, AdjustOpensTheSheetLeftOfTheWindowBehindThePassword) {
     if (Capture("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
     // Without a password the sheet opens at once.

@@ -191,6 +191,44 @@ TEST(SingleCopy, TheRunningStationClosesFirstThenTheNewOneFlagsTheDriverAndServe
     EXPECT_EQ(StationSocket::Listen(path).status, ListenStatus::InUse);
 }
 
+TEST(SingleCopy, LeftRunningAStationIsNamedWithItsProcessAndSentNothing) {
+    TempDir dir;
+    const std::string path = dir.path() + "/station.sock";
+    const std::string marker = dir.path() + "/closed";
+    Pipe ready, go;
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) RunFirstStation(path, marker, ready, go);
+    ready.CloseWriteEnd();
+    go.CloseReadEnd();
+    ASSERT_TRUE(ready.Wait()) << "the first station did not start";
+
+    SingleCopyOptions options;
+    options.leave_running = true;
+    bool flagged = false;
+    const SingleCopyResult result = ListenAsOnlyCopy(
+        path, [&] { flagged = true; }, options);
+    go.Signal();  // a close request, had one come, would end the first station now
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool closed = fs::exists(marker);
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+
+    EXPECT_TRUE(result.running_copy_left);
+    EXPECT_EQ(result.running_copy,
+              "the station running on " + path + " (process " + std::to_string(first) + ")");
+    EXPECT_EQ(result.listen.status, ListenStatus::Failed);
+    EXPECT_EQ(result.listen.socket, nullptr);
+    EXPECT_FALSE(result.closed_running_copy);
+    EXPECT_FALSE(flagged);
+    EXPECT_FALSE(closed) << "the running station was asked to close";
+
+    // With nobody on the path (the socket file left by a station that died) this copy serves.
+    const SingleCopyResult alone = ListenAsOnlyCopy(path, {}, options);
+    EXPECT_EQ(alone.listen.status, ListenStatus::Ok) << alone.listen.error;
+    EXPECT_FALSE(alone.running_copy_left);
+}
+
 TEST(SingleCopy, AloneItJustListensAndFlagsNothing) {
     TempDir dir;
     bool flagged = false;

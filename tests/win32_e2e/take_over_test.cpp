@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform/win32/window_host_channel.h"
@@ -76,7 +77,8 @@ private:
 TEST(TakeOverByWindow, NoStationRunningMakesThisOneTheStationHostsReach) {
     if (::FindWindowW(nullptr, L"Vistaro") != nullptr) GTEST_SKIP() << "a station runs";
     bool asked = false;
-    const TakeOverResult result = TakeOverByWindow([&] { asked = true; }, Millis{2000});
+    const TakeOverResult result = TakeOverByWindow(
+        RunningCopy::Close, [&] { asked = true; }, Millis{2000});
     EXPECT_EQ(result.status, TakeOverResult::Status::Only);
     EXPECT_NE(result.hosts, nullptr);
     EXPECT_FALSE(asked);
@@ -85,7 +87,8 @@ TEST(TakeOverByWindow, NoStationRunningMakesThisOneTheStationHostsReach) {
 TEST(TakeOverByWindow, ARunningStationIsRestoredClosedAndTheDriverAskedToRestart) {
     RunningStation running(/*closes=*/true, /*minimised=*/true);
     bool asked = false;
-    const TakeOverResult result = TakeOverByWindow([&] { asked = true; }, Millis{10000});
+    const TakeOverResult result = TakeOverByWindow(
+        RunningCopy::Close, [&] { asked = true; }, Millis{10000});
     EXPECT_EQ(result.status, TakeOverResult::Status::ClosedOther);
     EXPECT_TRUE(running.restoredBeforeClose());
     EXPECT_FALSE(::IsWindow(running.window()));
@@ -97,13 +100,28 @@ TEST(TakeOverByWindow, AStationThatWouldNotCloseKeepsThisOneFromStarting) {
     RunningStation running(/*closes=*/false, /*minimised=*/false);
     bool asked = false;
     const auto start = std::chrono::steady_clock::now();
-    const TakeOverResult result = TakeOverByWindow([&] { asked = true; }, Millis{800});
+    const TakeOverResult result = TakeOverByWindow(
+        RunningCopy::Close, [&] { asked = true; }, Millis{800});
     EXPECT_GE(std::chrono::steady_clock::now() - start, 700ms);
     EXPECT_EQ(result.status, TakeOverResult::Status::OtherStays);
     EXPECT_EQ(result.detail, "a station already running would not close");
     EXPECT_EQ(result.hosts, nullptr);
     EXPECT_FALSE(asked);
     EXPECT_TRUE(::IsWindow(running.window()));
+}
+
+TEST(TakeOverByWindow, ARunningStationLeftRunningIsNamedAndSentNothing) {
+    RunningStation running(/*closes=*/true, /*minimised=*/true);
+    bool asked = false;
+    const TakeOverResult result = TakeOverByWindow(
+        RunningCopy::Leave, [&] { asked = true; }, Millis{2000});
+    EXPECT_EQ(result.status, TakeOverResult::Status::OtherRuns);
+    EXPECT_EQ(result.detail, "the station running as the window \"Vistaro\" (process " +
+                                 std::to_string(::GetCurrentProcessId()) + ")");
+    EXPECT_EQ(result.hosts, nullptr);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(::IsWindow(running.window()));
+    EXPECT_TRUE(::IsIconic(running.window())) << "not even restored";
 }
 
 }  // namespace

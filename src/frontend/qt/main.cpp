@@ -16,6 +16,7 @@
 #include "app/station_app.h"
 #include "frontend/qt/button_images.h"
 #include "frontend/qt/dialog_widget.h"
+#include "frontend/qt/display_choice.h"
 #include "frontend/qt/qt_toolkit.h"
 #include "platform/station_platform.h"
 
@@ -123,18 +124,17 @@ int main(int argc, char** argv) {
     if (const auto* status = std::get_if<app::ExitStatus>(&command)) return app::Code(*status);
     const app::Options& options = std::get<app::Options>(command);
 
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
-    };
-    // Window placement and the topmost state need X11; Wayland forbids both. One picture
-    // needs no display at all.
-    if (!set("QT_QPA_PLATFORM")) {
-        if (set("DISPLAY"))
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-        else if (options.Unattended() && !set("WAYLAND_DISPLAY"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The display first, before the station takes anything over: a station that cannot show
+    // its window must not close the operator's running one, nor leave a socket behind. One
+    // picture needs no display at all.
+    const vistaro::qt::DisplayChoice display =
+        vistaro::qt::ChooseDisplay(vistaro::qt::ProbeDisplays(), options.Unattended());
+    if (!display.problem.empty()) {
+        std::fprintf(stderr, "vistaro: %s; the station needs a desktop to show its window on\n",
+                     display.problem.c_str());
+        return app::Code(app::ExitStatus::NoWindow);
     }
+    if (!display.platform.empty()) setenv("QT_QPA_PLATFORM", display.platform.c_str(), 1);
 
     auto prepared = app::Station::Prepare(options, vistaro::MakeStationPlatform());
     if (const auto* status = std::get_if<app::ExitStatus>(&prepared)) return app::Code(*status);

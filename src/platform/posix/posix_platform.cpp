@@ -60,16 +60,22 @@ public:
 
     std::unique_ptr<DeviceIo> OpenDriver() override { return nullptr; }
 
-    TakeOverResult TakeOver(const std::function<void()>& afterClose) override {
+    TakeOverResult TakeOver(RunningCopy running, const std::function<void()>& afterClose) override {
         const std::string path = DefaultStationSocketPath();
         // What happens on the socket (hosts refused or dropped, connections that cannot be
         // accepted) is the log's, like every other event: in the log file when there is one.
         SingleCopyOptions options;
+        options.leave_running = running == RunningCopy::Leave;
         options.socket.report = [this](std::string_view message) {
             log_.Write(LogLevel::Warning, "host", message);
         };
         SingleCopyResult single = ListenAsOnlyCopy(path, afterClose, std::move(options));
         TakeOverResult result;
+        if (single.running_copy_left) {
+            result.status = TakeOverResult::Status::OtherRuns;
+            result.detail = single.running_copy;
+            return result;
+        }
         if (single.running_copy_stays) {
             result.status = TakeOverResult::Status::OtherStays;
             result.detail = single.listen.error;

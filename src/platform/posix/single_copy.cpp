@@ -22,6 +22,26 @@ std::string Seconds(Millis duration) {
     return std::to_string(duration.count() / 1000) + " s";
 }
 
+// The station on `path` is left running: it is connected to only to learn its process (a host
+// that connects and leaves is nothing it reports), and sent nothing.
+SingleCopyResult NameRunningStation(const std::string& path, const SingleCopyOptions& options,
+                                    SingleCopyResult result) {
+    ConnectResult connection = StationClient::Connect(path, {});
+    if (connection.status == ConnectStatus::NotRunning) {
+        // It ended meanwhile: the path is free for this copy after all.
+        result.listen = StationSocket::Listen(path, options.socket);
+        if (result.listen.status != ListenStatus::InUse) return result;
+        connection = StationClient::Connect(path, {});
+    }
+    result.running_copy = "the station running on " + path;
+    if (connection.client && connection.client->station_pid())
+        result.running_copy +=
+            " (process " + std::to_string(*connection.client->station_pid()) + ")";
+    result.running_copy_left = true;
+    result.listen = {ListenStatus::Failed, "a station is already running on " + path, nullptr};
+    return result;
+}
+
 }  // namespace
 
 CloseResult CloseRunningStation(const std::string& path, const SingleCopyOptions& options) {
@@ -51,6 +71,7 @@ SingleCopyResult ListenAsOnlyCopy(const std::string& path, const std::function<v
     SingleCopyResult result;
     result.listen = StationSocket::Listen(path, options.socket);
     if (result.listen.status != ListenStatus::InUse) return result;
+    if (options.leave_running) return NameRunningStation(path, options, std::move(result));
 
     const CloseResult closed = CloseRunningStation(path, options);
     switch (closed.status) {

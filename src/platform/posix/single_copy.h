@@ -16,6 +16,9 @@
 namespace vistaro {
 
 struct SingleCopyOptions {
+    // A live station on the path is left running and named rather than closed (the one-picture
+    // mode, which must never close the operator's station).
+    bool leave_running = false;
     // How long the running copy may take over its close routine. Generous: it saves settings
     // and waits on the camera head, and its host has seconds of its own to answer.
     Millis close_timeout{60000};
@@ -54,12 +57,17 @@ struct SingleCopyResult {
     // the path after its close): this copy must not start. Otherwise a Failed listen leaves
     // the camera free, and the caller may go on without host messages.
     bool running_copy_stays = false;
+    // With leave_running: a live station holds the path and was sent nothing; this copy must
+    // not start. `running_copy` names it: "the station running on PATH (process N)".
+    bool running_copy_left = false;
+    std::string running_copy;
 };
 
 // The station's start on `path`: listens; when a live station holds the path, closes it, calls
 // `after_close` (where the caller writes the restart flag) and listens once the old one has
 // gone. A running copy that does not close in time is left running and the result is Failed
-// with running_copy_stays: two stations must never drive one camera.
+// with running_copy_stays: two stations must never drive one camera. With leave_running a live
+// station is only named: the result is Failed with running_copy_left.
 SingleCopyResult ListenAsOnlyCopy(const std::string& path, const std::function<void()>& after_close,
                                   SingleCopyOptions options = {});
 

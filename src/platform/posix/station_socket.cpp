@@ -77,14 +77,20 @@ std::string TooLong(const std::string& path) {
            " bytes; at most " + std::to_string(sizeof(sockaddr_un::sun_path) - 1) + ")";
 }
 
-std::optional<uid_t> PeerUid(int fd) {
+std::optional<ucred> PeerCredentials(int fd) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
         size != sizeof credentials) {
         return std::nullopt;
     }
-    return credentials.uid;
+    return credentials;
+}
+
+std::optional<uid_t> PeerUid(int fd) {
+    const std::optional<ucred> credentials = PeerCredentials(fd);
+    if (!credentials) return std::nullopt;
+    return credentials->uid;
 }
 
 // Writes one whole frame, waiting for room up to kWriteTimeout (the host's end, which has
@@ -631,7 +637,9 @@ ConnectResult StationClient::Connect(const std::string& path, StationClientOptio
         return result;
     }
     const uid_t expected = options.station_uid.value_or(::geteuid());
-    const std::optional<uid_t> uid = PeerUid(fd.get());
+    const std::optional<ucred> credentials = PeerCredentials(fd.get());
+    const std::optional<uid_t> uid =
+        credentials ? std::optional<uid_t>(credentials->uid) : std::nullopt;
     if (!uid || *uid != expected) {
         result.error = "the socket " + path + " is served by " +
                        (uid ? "user id " + std::to_string(*uid) : std::string("an unknown user")) +
@@ -645,6 +653,9 @@ ConnectResult StationClient::Connect(const std::string& path, StationClientOptio
     }
     result.status = ConnectStatus::Ok;
     result.client.reset(new StationClient(std::move(fd)));
+    // The process that listens on the path; 0 where the system does not say (another PID
+    // namespace).
+    if (credentials->pid > 0) result.client->station_pid_ = credentials->pid;
     return result;
 }
 

@@ -267,6 +267,9 @@ public:
 
     bool connected() const { return fd_.valid(); }
     int fd() const { return fd_.get(); }
+    // The station's process, as the socket's peer credentials give it; nothing where they do
+    // not.
+    std::optional<pid_t> station_pid() const { return station_pid_; }
 
 private:
     explicit StationClient(OwnedFd fd) : fd_(std::move(fd)) {}
@@ -280,6 +283,7 @@ private:
     std::optional<std::uint32_t> waiting_for_;
     std::optional<HostReply> reply_;
     StationMessageHandler handler_;
+    std::optional<pid_t> station_pid_;
 };
 
 }  // namespace vistaro

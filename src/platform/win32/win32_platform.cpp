@@ -32,8 +32,8 @@ public:
     std::unique_ptr<DeviceIo> OpenDriver() override { return MakeDriverDevice(); }
 
     // As long as on Linux for a running station to close.
-    TakeOverResult TakeOver(const std::function<void()>& afterClose) override {
-        return TakeOverByWindow(afterClose, kCloseBound);
+    TakeOverResult TakeOver(RunningCopy running, const std::function<void()>& afterClose) override {
+        return TakeOverByWindow(running, afterClose, kCloseBound);
     }
 
     std::string PicturesFolder() override { return "C:\\"; }

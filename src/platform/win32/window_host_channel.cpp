@@ -104,11 +104,21 @@ void WindowHostMessages::Attach(EventLoop& loop) {
         loop.WhenReady(channel_.kept(), [this] { channel_.HandleKept(); });
 }
 
-TakeOverResult TakeOverByWindow(const std::function<void()>& afterClose, Millis bound) {
+TakeOverResult TakeOverByWindow(RunningCopy choice, const std::function<void()>& afterClose,
+                                Millis bound) {
     TakeOverResult result;
     result.hosts = std::make_unique<WindowHostMessages>();
     const HWND running = ::FindWindowW(nullptr, kStationCaption);
     if (running == nullptr) return result;
+    if (choice == RunningCopy::Leave) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(running, &process);
+        result.status = TakeOverResult::Status::OtherRuns;
+        result.detail = "the station running as the window \"Vistaro\"";
+        if (process != 0) result.detail += " (process " + std::to_string(process) + ")";
+        result.hosts.reset();
+        return result;
+    }
     // A station minimised or maximised is brought back first, as its own window would be by
     // the operator, so that its close routine saves the position it was laid out at.
     if (::IsIconic(running) || ::IsZoomed(running)) ::ShowWindow(running, SW_RESTORE);

@@ -71,7 +71,9 @@ private:
 
 // Single copy by the station's window: a top-level window captioned exactly "Vistaro" is
 // restored, sent WM_CLOSE synchronously (its whole close routine runs) and waited for until
-// gone, within `bound`; then `afterClose` runs. OtherStays when it does not go in time.
-TakeOverResult TakeOverByWindow(const std::function<void()>& afterClose, Millis bound);
+// gone, within `bound`; then `afterClose` runs. OtherStays when it does not go in time. With
+// RunningCopy::Leave such a window is sent nothing: OtherRuns, naming it and its process.
+TakeOverResult TakeOverByWindow(RunningCopy running, const std::function<void()>& afterClose,
+                                Millis bound);
 
 }  // namespace vistaro
