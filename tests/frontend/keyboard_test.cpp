@@ -31,6 +31,7 @@
 #include "testing/memory_log.h"
 #include "testing/memory_registry.h"
 #include "testing/virtual_clock.h"
+#include "ui/property_sheet.h"
 
 namespace vistaro {
 namespace {
@@ -388,6 +389,59 @@ TEST_F(QtStation, ButtonsShowNoInternalNameAsTheirTip) {
             EXPECT_TRUE(button->text().isEmpty());
         }
     }
+}
+
+// A sheet's row of tabs is a stop before its page's controls; the arrows there choose the page,
+// and Ctrl+Tab does from anywhere on the sheet.
+TEST(SheetKeyboard, TheTabsTakeTheFocusAndChooseThePage) {
+    EnsureApplication();
+    static constexpr std::array kFirst{
+        ControlTemplate{40, ControlKind::PushButton, "One", kStyleNone, {10, 10, 60, 22}},
+        ControlTemplate{41, ControlKind::PushButton, "Two", kStyleNone, {10, 40, 60, 22}},
+    };
+    static constexpr std::array kSecond{
+        ControlTemplate{50, ControlKind::PushButton, "Three", kStyleNone, {10, 10, 60, 22}},
+    };
+    static constexpr DialogTemplate kFirstPage{1, "First", {200, 100}, kFirst};
+    static constexpr DialogTemplate kSecondPage{2, "Second", {200, 100}, kSecond};
+    qt::QtToolkit toolkit;
+    PropertyPage first(kFirstPage, toolkit);
+    PropertyPage second(kSecondPage, toolkit);
+    PropertySheet sheet("Adjust", toolkit);
+    sheet.AddPage(first);
+    sheet.AddPage(second);
+    ASSERT_TRUE(sheet.Create());
+    qt::DialogWidget* window = toolkit.WidgetOf(sheet);
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::simulateEvent(window->windowHandle(), true, key, modifiers, {}, false);
+        QTest::simulateEvent(window->windowHandle(), false, key, modifiers, {}, false);
+    };
+    const auto focused = [&](const Dialog& page, int id) {
+        const qt::DialogWidget* shown = toolkit.WidgetOf(page);
+        return shown != nullptr && QApplication::focusWidget() == shown->ControlWidget(id);
+    };
+    QWidget* tabs = window->ControlWidget(IDC_SHEET_TABS);
+    ASSERT_NE(tabs, nullptr);
+    tabs->setFocus();
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(focused(first, 40));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(focused(first, 41));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(tabs->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_Right);
+    EXPECT_EQ(sheet.ActiveIndex(), 1);
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(focused(second, 50));
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(sheet.ActiveIndex(), 0);
+    sheet.DestroyWindow();
+    // The widgets go before the pages they show.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A desktop whose repeats cannot be told apart (an X server without detectable auto-repeat,
