@@ -495,6 +495,23 @@ TEST(HeldBackReleases, APressOfTheSameKeyAtTheSameTimeMakesTheReleaseARepeat) {
     }
 }
 
+// The release of a key the station takes (Space on a focused button, say) is the control's at
+// once: a button held back from its release would stay down and never be pressed.
+TEST(HeldBackReleases, TheFocusedControlHasTheReleaseAtOnce) {
+    EnsureApplication();
+    std::string heard;
+    qt::KeyRepeat keys(qt::RepeatSource::HeldBackReleases, [&](bool down, const QKeyEvent&, bool) {
+        heard += down ? '+' : '-';
+        return true;
+    });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, {});
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, {});
+    EXPECT_TRUE(keys.Key(press, true));
+    EXPECT_FALSE(keys.Key(release, false));
+    QTest::qWait(60);  // longer than a release is held back
+    EXPECT_EQ(heard, "+-");
+}
+
 TEST(HeldBackReleases, AWindowThatLosesTheKeyboardForgetsWhatItHeld) {
     EnsureApplication();
     std::string heard;
