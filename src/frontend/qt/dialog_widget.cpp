@@ -435,7 +435,9 @@ bool DialogWidget::HandleKey(QKeyEvent* event, bool down) {
 // stray key), then, with what it passes, the navigation of the control that holds the focus.
 // So an arrow moves within a radio group only where the head keys let it through (on a full
 // head its first key-downs; on a basic head Down, Left and Right are the head's, unless Shift or
-// Ctrl is held), and with the window itself holding the focus an arrow is a head key only.
+// Ctrl is held), and with the window itself holding the focus an arrow is a head key only. On
+// a push button or check box an arrow passed on moves to the next or previous stop, as the
+// toolkit's buttons do (the templates mark groups for radio buttons only).
 bool DialogWidget::Navigate(QKeyEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     const int step = GroupStepOf(event->key());
