@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 
 #include "frontend/qt/button_images.h"
 #include "frontend/qt/qt_toolkit.h"
@@ -149,6 +150,25 @@ int TrackBarCodeOf(int action) {
     }
 }
 
+// The keys that open the window's menu from the keyboard, as on the desktop: the menu key, and
+// Shift+F10 for keyboards without one.
+bool OpensTheMenu(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    return event->key() == Qt::Key_Menu ||
+           (event->key() == Qt::Key_F10 && held == Qt::ShiftModifier);
+}
+
+// The step an arrow key makes within a radio group: back for Left and Up, on for Right and Down.
+int GroupStepOf(int key) {
+    switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Up: return -1;
+        case Qt::Key_Right:
+        case Qt::Key_Down: return 1;
+        default: return 0;
+    }
+}
+
 QString ToQt(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
@@ -227,9 +247,10 @@ QWidget* DialogWidget::CreateUpDown(int id) {
 QWidget* DialogWidget::CreateTabs() {
     auto* sheet = dynamic_cast<PropertySheet*>(dialog_);
     auto* tabs = new QTabWidget(this);
-    // The keyboard stays with the pages.
-    tabs->setFocusPolicy(Qt::NoFocus);
-    tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+    // The row of tabs is a stop of its own, before the page's controls; the arrows there choose
+    // the page, and Ctrl+Tab does anywhere on the sheet, as on the desktop's own sheets.
+    tabs->setFocusPolicy(Qt::TabFocus);
+    tabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
     if (sheet != nullptr) {
         for (PropertyPage* page : sheet->Pages()) {
             auto* rendered =
@@ -253,7 +274,8 @@ void DialogWidget::Create(int id) {
             auto* button = new QPushButton(this);
             button->setAutoDefault(false);
             button->setDefault(t.style & kDefaultButton);
-            button->setFocusPolicy(Qt::NoFocus);
+            // A stop of the tab order, and a click leaves the keyboard on it, as in a dialog.
+            button->setFocusPolicy(Qt::StrongFocus);
             connect(button, &QPushButton::clicked, this, [this, id] { dialog_->Click(id); });
             widget = button;
             break;
@@ -274,7 +296,6 @@ void DialogWidget::Create(int id) {
         case ControlKind::RadioButton: {
             auto* radio = new QRadioButton(this);
             radio->setAutoExclusive(false);  // the model keeps the groups
-            radio->setFocusPolicy(Qt::NoFocus);
             connect(radio, &QRadioButton::clicked, this, [this, id] {
                 Sync(id);  // undo Qt's own toggle; the model decides
                 dialog_->Click(id);
@@ -343,8 +364,9 @@ void DialogWidget::Sync(int id) {
         if ((s.source->style & kBitmapButton) && !image.isNull()) {
             button->setIcon(image);
             button->setIconSize(image.size());
+            // The template's text of a picture button is a name for the program ("ZOOMIN"),
+            // not words for the operator: no tip at all rather than that.
             button->setText({});
-            button->setToolTip(ButtonText(s.text));
         } else {
             button->setText(ButtonText(s.text));
         }
@@ -369,6 +391,7 @@ void DialogWidget::Sync(int id) {
     } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
         radio->setText(ToQt(s.text));
         radio->setChecked(s.checked != 0);
+        UpdateRadioStop(id);
     } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
         check->setText(ToQt(s.text));
         check->setChecked(s.checked != 0);
@@ -404,6 +427,88 @@ bool DialogWidget::HandleKey(QKeyEvent* event, bool down) {
     if (VirtualKeyOf(event) == 0) return false;
     // A held key is one key-down, its repeats and one key-up, whatever the desktop sends.
     return keys_.Key(*event, down);
+}
+
+// A dialog's keyboard works in two steps, as on the original platform, where the window's
+// pre-translation sees every key before the dialog's navigation does: the model's keyboard
+// handling first (the zoom keys, the arrows as head keys, Enter for the default button, the
+// stray key), then, with what it passes, the navigation of the control that holds the focus.
+// So an arrow moves within a radio group only where the head keys let it through (on a full
+// head its first key-downs; on a basic head Down, Left and Right are the head's, unless Shift or
+// Ctrl is held), and with the window itself holding the focus an arrow is a head key only. On
+// a push button or check box an arrow passed on moves to the next or previous stop, as the
+// toolkit's buttons do (the templates mark groups for radio buttons only).
+bool DialogWidget::Navigate(QKeyEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int step = GroupStepOf(event->key());
+    if (step == 0) return false;
+    return MoveInRadioGroup(ModelFocus(), step);
+}
+
+bool DialogWidget::MoveInRadioGroup(int focus, int step) {
+    if (focus < 0 || !dialog_->Has(focus) ||
+        dialog_->Control(focus).source->kind != ControlKind::RadioButton)
+        return false;
+    std::vector<int> group = dialog_->RadioGroup(focus);
+    const auto at = std::find(group.begin(), group.end(), focus);
+    if (at == group.end()) return true;
+    // To the next button that can take the focus, round the end of the group.
+    const auto size = static_cast<std::ptrdiff_t>(group.size());
+    std::ptrdiff_t index = at - group.begin();
+    for (std::ptrdiff_t tried = 1; tried < size; ++tried) {
+        index = (index + step + size) % size;
+        const int next = group[static_cast<std::size_t>(index)];
+        const ControlState& c = dialog_->Control(next);
+        QWidget* widget = ControlWidget(next);
+        if (!c.enabled || !c.visible || widget == nullptr) continue;
+        widget->setFocus(Qt::TabFocusReason);
+        // An automatic button is pressed as the focus reaches it; its handler may then move
+        // the focus on (the station's take it away from every control).
+        if ((c.source->style & kAutoRadio) && c.checked == 0) dialog_->Click(next);
+        break;
+    }
+    return true;
+}
+
+void DialogWidget::UpdateRadioStop(int id) {
+    // A radio group is one stop of the tab order: its checked button, or its first when none
+    // is checked (the desktop moves a dialog's tab stop with the check the same way). The others
+    // still take the focus from a click.
+    std::vector<int> group = dialog_->RadioGroup(id);
+    if (group.empty()) group.push_back(id);
+    const auto usable = [this](int member) {
+        const ControlState& c = dialog_->Control(member);
+        return c.enabled && c.visible;
+    };
+    int stop = kNoControl;
+    for (const int member : group)
+        if (usable(member) && dialog_->Checked(member) != 0) {
+            stop = member;
+            break;
+        }
+    if (stop == kNoControl)
+        for (const int member : group)
+            if (usable(member)) {
+                stop = member;
+                break;
+            }
+    for (const int member : group)
+        if (QWidget* widget = ControlWidget(member))
+            widget->setFocusPolicy(member == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void DialogWidget::OpenSystemMenu(QPoint where) {
+    QMenu menu(this);
+    for (const SystemMenuItem& item : systemMenu_) {
+        QAction* action = menu.addAction(item.text, this, item.command);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(item.checked());
+        }
+    }
+    openMenu_ = &menu;
+    menu.exec(where);
+    openMenu_ = nullptr;
 }
 
 int DialogWidget::ModelFocus() const {
@@ -444,15 +549,25 @@ bool DialogWidget::Owns(const QObject* object) const {
     if (object == this) return true;
     if (!object->isWidgetType()) return false;
     // The nearest dialog widget, the object itself or up its parents: a page and its controls
-    // are the page's, not the sheet's.
-    for (auto* w = static_cast<const QWidget*>(object); w != nullptr; w = w->parentWidget())
+    // are the page's, not the sheet's. A window of its own on the way (a menu, a message box)
+    // is another window's, even with this one as its parent.
+    for (auto* w = static_cast<const QWidget*>(object); w != nullptr; w = w->parentWidget()) {
         if (const auto* owner = qobject_cast<const DialogWidget*>(w)) return owner == this;
+        if (w->isWindow()) return false;
+    }
     return false;
 }
 
 bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
     // Keys let go while another window has the keyboard are never heard here.
     if (event->type() == QEvent::WindowDeactivate && watched == window()) keys_.Reset();
+    // The menu opened by Shift+F10 has the keyboard while Shift is still held: the station hears
+    // it let go, or it would zoom slowly from then on.
+    if (event->type() == QEvent::KeyRelease && watched == openMenu_ && dialog_ != nullptr &&
+        keys_.Holds(*static_cast<QKeyEvent*>(event))) {
+        HandleKey(static_cast<QKeyEvent*>(event), false);
+        return false;
+    }
     if (dialog_ == nullptr || !Owns(watched)) return QDialog::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::KeyPress:
@@ -461,10 +576,19 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
             // control does not want it either; the model has seen it once already.
             const QWidget* focus = QApplication::focusWidget();
             const bool firstDelivery = focus == nullptr ? watched == window() : watched == focus;
-            if (isActiveWindow() && firstDelivery)
-                return HandleKey(static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
-            break;
+            if (!isActiveWindow() || !firstDelivery) break;
+            auto* key = static_cast<QKeyEvent*>(event);
+            // The desktop's key for the window's menu, never a key of the station's.
+            if (OpensTheMenu(key) && !systemMenu_.empty()) {
+                if (event->type() == QEvent::KeyPress) OpenSystemMenu(mapToGlobal(QPoint(0, 0)));
+                return true;
+            }
+            return HandleKey(key, event->type() == QEvent::KeyPress) || Navigate(key);
         }
+        case QEvent::FocusIn:
+            // A control or the window took the keyboard back from "no window".
+            noWindowFocus_ = false;
+            break;
         case QEvent::MouseButtonPress:
             // The cursor update of a press comes before the button sees it, as on the original
             // platform; the zoom buttons act on it.
@@ -514,16 +638,10 @@ void DialogWidget::AddSystemMenuItem(QString text, std::function<void()> command
 }
 
 void DialogWidget::contextMenuEvent(QContextMenuEvent* event) {
-    if (systemMenu_.empty()) return;
-    QMenu menu(this);
-    for (const SystemMenuItem& item : systemMenu_) {
-        QAction* action = menu.addAction(item.text, this, item.command);
-        if (item.checked) {
-            action->setCheckable(true);
-            action->setChecked(item.checked());
-        }
-    }
-    menu.exec(event->globalPos());
+    // The keyboard's menu key is heard as a key (some platforms announce it as a menu request
+    // as well, which would open the menu twice).
+    if (systemMenu_.empty() || event->reason() == QContextMenuEvent::Keyboard) return;
+    OpenSystemMenu(event->globalPos());
 }
 
 }  // namespace vistaro::qt

@@ -12,6 +12,7 @@
 #include "ui/dialog.h"
 #include "ui/display_window.h"
 
+class QMenu;
 class QWidget;
 
 namespace vistaro::qt {
@@ -67,6 +68,15 @@ private:
     void Sync(int id);
     // True when the dialog took the key; otherwise the focused widget gets it.
     bool HandleKey(QKeyEvent* event, bool down);
+    // The dialog's navigation of a key the model left alone: the arrows within a radio group.
+    // True when it took the key.
+    bool Navigate(QKeyEvent* event);
+    // From the radio button `focus` `step` buttons on (-1 back) within its group; false when
+    // `focus` is no radio button.
+    bool MoveInRadioGroup(int focus, int step);
+    // Which button of the radio group of `id` Tab stops at.
+    void UpdateRadioStop(int id);
+    void OpenSystemMenu(QPoint where);
     // Where the keyboard focus is, as the dialog model names it.
     int ModelFocus() const;
     // The control number of a widget of this dialog; kDialogWindow for anything else.
@@ -90,6 +100,7 @@ private:
         std::function<bool()> checked;
     };
     std::vector<SystemMenuItem> systemMenu_;
+    QMenu* openMenu_ = nullptr;  // the window's menu while it is open
     KeyRepeat keys_;
 };
 

@@ -105,7 +105,9 @@ bool KeyRepeat::Key(const QKeyEvent& event, bool down) {
         if (source_ == RepeatSource::HeldBackReleases) {
             pending_.reset(event.clone());
             holdBack_.start();
-            return true;
+            // The focused control has it at once (a button pressed with Space is let go);
+            // only the station waits to know whether it was a repeat.
+            return false;
         }
         return deliver_(false, event, false);
     }

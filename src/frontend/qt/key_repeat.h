@@ -42,6 +42,8 @@ public:
 
     // A key event for the window; true when it is consumed.
     bool Key(const QKeyEvent& event, bool down);
+    // Whether the key of `event` is down in this window.
+    bool Holds(const QKeyEvent& event) const { return held_.contains(Identity(event)); }
     // The window lost the keyboard: what it held is no longer known to be held, and a release
     // held back is delivered now.
     void Reset();
