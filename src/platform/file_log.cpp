@@ -76,11 +76,12 @@ bool FileLog::OpenFile(const std::string& path, std::string& error, const FileRu
 void FileLog::Rotate() {
     const std::filesystem::path where = PathFromUtf8(filePath_);
     std::string failure;
-    // Windows moves no file that is open: the file is closed first and opened again after.
+    // Windows may refuse to move a file that is open: it is closed first, opened again after.
     file_ = AppendFile();
     const bool moved = MoveIntoPlace(where, PathFromUtf8(filePath_ + ".1"), failure);
     std::string error;
     if (!file_.Open(where, AppendFile::Start::AtEnd, error)) {
+        fileSize_ = 0;  // nothing more to move aside: the lines are not written anywhere
         // Standard error has nowhere to report its own failure.
         static_cast<void>(error_.file->Append("vistaro: error: log: " + error +
                                               "; the log file's lines are lost from here\n"));
