@@ -86,10 +86,7 @@ constexpr std::array<OptionSpec, 15> kOptions{{
     {"--registry", "FILE", &Options::registry,
      "the settings hive (default: $VISTARO_REGISTRY, else\n"
      "$XDG_CONFIG_HOME/vistaro/registry.reg)"},
-    {"--log", "FILE", &Options::log,
-     "the diagnostic log: every event appended to FILE, one line each\n"
-     "(default: $VISTARO_LOG; without either, only warnings and errors,\n"
-     "on standard error)"},
+    {"--log", "FILE", &Options::log, ""},  // --help words it for the system
     {"--screenshot", "FILE", &Options::screenshot,
      "once the first live frame is shown, save the window as PNG"},
     {"--capture-to", "FILE", &Options::captureTo,
@@ -241,6 +238,9 @@ ParseResult ParseOptions(std::span<const std::string> args, const EnvironmentLoo
     } else {
         options.log = environment ? environment(kLogVariable) : std::string();
         options.logSource = kLogVariable;
+        // A station started from the desktop's menu has no terminal: its record must be
+        // somewhere the operator can find it.
+        options.defaultLog = options.log.empty();
     }
     return {std::move(options), {}};
 }
@@ -258,6 +258,16 @@ std::string HelpText(const SystemRules& rules) {
                             ? "the capture device to use: driver, the capture device's\n"
                               "driver (the default), or sim, the simulated camera"
                             : "the capture device to use (sim: the simulated camera; the default)";
+        }
+        std::string logHelp;
+        if (spec.member == &Options::log) {
+            logHelp =
+                "the diagnostic log: every event appended to FILE, one line each\n"
+                "(default: $VISTARO_LOG, else the events from info up in\n" +
+                std::string(rules.defaultLog) +
+                ",\nmoved aside as vistaro.log.1 at 1 MiB; --log '' keeps none).\n"
+                "Warnings and errors also go to standard error";
+            explained = logHelp;
         }
         if (spec.member == &Options::registry && !rules.settingsInFile) continue;
         if (explained.empty()) continue;

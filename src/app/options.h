@@ -32,9 +32,12 @@ struct SystemRules {
     // The build has the simulated camera's live picture source (--sim-source): GStreamer on
     // Linux, an option of the build.
     bool liveSource = false;
+    // Where the log goes when neither --log nor VISTARO_LOG names a file, as --help says it.
+    std::string_view defaultLog = "$XDG_STATE_HOME/vistaro/vistaro.log";
 };
 inline constexpr SystemRules kPosixRules{kSimDevice, false, true};
-inline constexpr SystemRules kWindowsRules{kDriverDevice, true, false};
+inline constexpr SystemRules kWindowsRules{kDriverDevice, true, false, false,
+                                           "%LOCALAPPDATA%\\Vistaro\\vistaro.log"};
 #ifdef VISTARO_LIVE_SOURCE
 inline constexpr bool kLiveSourceBuilt = true;
 #else
@@ -63,9 +66,12 @@ struct Options {
     std::string registry;    // empty: the default hive
     std::string screenshot;  // the front end's
     std::string captureTo;   // non-empty: the one-picture mode
-    std::string log;         // --log, else $VISTARO_LOG; empty: no log file
+    std::string log;         // --log, else $VISTARO_LOG; empty: none named
     std::string logSource;   // which of the two named the log file, for messages about it
-    bool frame = false;      // --frame: the one picture framed first, as with AutoFraming on
+    // Neither named one (`--log ''` names none on purpose): the station keeps its own log file,
+    // the system's default (StationPlatform::DefaultLogFile).
+    bool defaultLog = false;
+    bool frame = false;  // --frame: the one picture framed first, as with AutoFraming on
     // --sim-faults with --sim-model's item after it, parsed.
     sim::FaultPlan faults;
 

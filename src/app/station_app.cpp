@@ -1,5 +1,6 @@
 #include "app/station_app.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -39,6 +40,20 @@ std::string RunningStationLeftText(const std::string& station) {
     return "vistaro: " + station +
            " stays running; this one-picture run takes no picture beside it\n"
            "vistaro: take the picture from it as a host does: vistaro-host capture --out FILE\n";
+}
+
+// The log file of a station started without one named (from the desktop's menu, by a service):
+// the events from info up, moved aside at 1 MiB (about ten thousand lines, weeks of a station's
+// ordinary service, and never more than twice that in the user's home). The one-picture mode
+// keeps it too, quietly: its picture and what failed are the same service's record. A log that
+// cannot be kept is said on standard error and keeps no station from starting.
+constexpr std::uint64_t kDefaultLogBound = 1 << 20;
+
+void OpenDefaultLog(StationPlatform& platform, FileLog& log) {
+    std::string error;
+    const std::string path = platform.DefaultLogFile(error);
+    if (!path.empty() && log.OpenFile(path, error, {LogLevel::Info, kDefaultLogBound})) return;
+    LogIf(log, LogLevel::Warning, "log", [&] { return "no log file: " + error; });
 }
 
 // How long the one-picture mode waits for the first live frame, and how often it looks.
@@ -93,6 +108,7 @@ struct Station::Parts {
     std::unique_ptr<DeviceIo> device;
     std::unique_ptr<CameraLink> link;
     std::unique_ptr<Registry> registry;
+    std::string settingsPlace;            // where the registry keeps them, for the log
     std::unique_ptr<HostMessages> hosts;  // none when no host can reach the station
     // The face finder of the framing, and its search off the user-interface thread. The search
     // goes before the finder it calls.
@@ -116,6 +132,7 @@ std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(
     std::string error;
     if (!options.log.empty() && !log.OpenFile(options.log, error))
         return ReportUsageProblem(options.logSource + ": " + error);
+    if (options.defaultLog) OpenDefaultLog(*parts->platform, log);
 
     if (options.device == kSimDevice) {
         sim::SimOptions sim;
@@ -155,7 +172,7 @@ std::variant<std::unique_ptr<Station>, ExitStatus> Station::Prepare(
         if (!parts->device) parts->device = std::make_unique<NoDevice>();
     }
     parts->link = std::make_unique<CameraLink>(*parts->device, log);
-    std::string settingsPlace;
+    std::string& settingsPlace = parts->settingsPlace;
     parts->registry = parts->platform->OpenSettings(options.registry, settingsPlace);
     LogIf(log, LogLevel::Info, "start",
           [&] { return "device " + options.device + ", settings " + settingsPlace; });
@@ -228,6 +245,7 @@ int Station::Run(FrontEnd& frontEnd) {
                                parts.hosts ? &parts.hosts->channel() : nullptr, &log,
                                parts.faceSearch.get()});
     dlg.SetPicturesFolder(platform.PicturesFolder());
+    dlg.SetSettingsPlace(parts.settingsPlace);
     dlg.SetAboutCaption(std::string(kThisSystemCaptions.about));
 
     // The front end's window and hooks refer to the dialog: they go before it does.

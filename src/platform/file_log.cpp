@@ -1,6 +1,8 @@
 #include "platform/file_log.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/files.h"
 
@@ -46,18 +48,48 @@ FileLog::FileLog(Options options) : options_(std::move(options)) {
 
 FileLog::~FileLog() { Flush(); }
 
-bool FileLog::OpenFile(const std::string& path, std::string& error) {
+bool FileLog::OpenFile(const std::string& path, std::string& error, const FileRules& rules) {
+    const std::filesystem::path where = PathFromUtf8(path);
+    std::error_code sizeError;
+    std::uint64_t size = std::filesystem::file_size(where, sizeError);
+    if (sizeError) size = 0;  // absent, or no regular file: nothing to move aside
+    if (rules.rotateAt != 0 && size >= rules.rotateAt) {
+        std::string failure;
+        // Kept as it is when it cannot be moved: a log too long beats a log lost.
+        if (MoveIntoPlace(where, PathFromUtf8(path + ".1"), failure)) size = 0;
+    }
     AppendFile file;
-    if (!file.Open(PathFromUtf8(path), AppendFile::Start::AtEnd, error)) return false;
+    if (!file.Open(where, AppendFile::Start::AtEnd, error)) return false;
     const std::lock_guard lock(mutex_);
     FlushRepeats(fileChannel_);
     filePath_ = path;
+    rotateAt_ = rules.rotateAt;
+    fileSize_ = size;
     file_ = std::move(file);
     fileChannel_ = {};
     fileChannel_.file = &file_;
-    fileChannel_.least = LogLevel::Debug;
+    fileChannel_.least = rules.least;
     fileChannel_.stamped = true;
     return true;
+}
+
+void FileLog::Rotate() {
+    const std::filesystem::path where = PathFromUtf8(filePath_);
+    std::string failure;
+    // Windows may refuse to move a file that is open: it is closed first, opened again after.
+    file_ = AppendFile();
+    const bool moved = MoveIntoPlace(where, PathFromUtf8(filePath_ + ".1"), failure);
+    std::string error;
+    if (!file_.Open(where, AppendFile::Start::AtEnd, error)) {
+        fileSize_ = 0;  // nothing more to move aside: the lines are not written anywhere
+        // Standard error has nowhere to report its own failure.
+        static_cast<void>(error_.file->Append("vistaro: error: log: " + error +
+                                              "; the log file's lines are lost from here\n"));
+        return;
+    }
+    // Not moved (another process holds it on Windows, say): tried again a bound later, not at
+    // every line.
+    fileSize_ = moved ? 0 : fileSize_ - rotateAt_;
 }
 
 void FileLog::Flush() {
@@ -126,6 +158,7 @@ void FileLog::WriteLine(Channel& channel, LogLevel level, std::string_view opera
     line += '\n';
     const std::string error = channel.file->Append(line);
     if (&channel != &fileChannel_) return;  // standard error has nowhere to report its own
+    if (error.empty()) fileSize_ += line.size();
     // A full disk or a log on a vanished medium loses lines: standard error says so once, and
     // again only after the file took lines in between.
     if (!error.empty() && !channel.failing) {
@@ -136,6 +169,7 @@ void FileLog::WriteLine(Channel& channel, LogLevel level, std::string_view opera
         static_cast<void>(error_.file->Append(notice));
     }
     channel.failing = !error.empty();
+    if (rotateAt_ != 0 && fileSize_ >= rotateAt_) Rotate();
 }
 
 }  // namespace vistaro

@@ -11,11 +11,15 @@
 // different line, at Flush and when the log goes. Control characters in an event are written
 // escaped, so an event is always one line.
 //
+// A log file may be kept to a size: it is then moved aside as FILE.1 (one old copy) when it
+// reaches the bound, and a new one starts.
+//
 // Each line is written with one append and nothing is buffered, so a line is on disk (as far
 // as the system is concerned) when Write returns, and lines of two processes appending to one
 // file do not interleave within a line.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -39,10 +43,22 @@ public:
     FileLog(const FileLog&) = delete;
     FileLog& operator=(const FileLog&) = delete;
 
-    // From now on every level also goes to `path` (UTF-8), opened for appending and created
-    // (readable by all: the log holds no secrets) when absent. False, with the reason in
-    // `error`, when it cannot be opened; the log then goes on as before.
-    [[nodiscard]] bool OpenFile(const std::string& path, std::string& error);
+    // How a log file is kept.
+    struct FileRules {
+        LogLevel least = LogLevel::Debug;  // the lowest level that goes to the file
+        // At this size (bytes) the file becomes `path`.1, replacing an older one, and a new
+        // file starts: at the open and whenever the lines written reach it. 0: never.
+        std::uint64_t rotateAt = 0;
+    };
+
+    // From now on the levels `rules` name also go to `path` (UTF-8), opened for appending and
+    // created (readable by all: the log holds no secrets) when absent. False, with the reason
+    // in `error`, when it cannot be opened; the log then goes on as before.
+    [[nodiscard]] bool OpenFile(const std::string& path, std::string& error,
+                                const FileRules& rules);
+    [[nodiscard]] bool OpenFile(const std::string& path, std::string& error) {
+        return OpenFile(path, error, FileRules{});
+    }
 
     // Writes the repeat counts still held back (before the process ends at once).
     void Flush();
@@ -72,8 +88,14 @@ private:
     void WriteLine(Channel& channel, LogLevel level, std::string_view operation,
                    std::string_view text, const WallTime& time);
 
+    // Moves the file aside as `path`.1 and starts a new one; the old file stays in use when
+    // that fails.
+    void Rotate();
+
     Options options_;
     std::string filePath_;
+    std::uint64_t rotateAt_ = 0;
+    std::uint64_t fileSize_ = 0;  // as far as this process knows: its own lines since the open
     mutable std::mutex mutex_;
     AppendFile file_;
     Channel error_;

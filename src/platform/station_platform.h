@@ -1,6 +1,6 @@
 // What a running station takes from the system it runs on, as one set of ports: the log, the
 // clock, the settings store, the capture device's driver, host messages and single copy, the
-// pictures folder, and requests to close from outside the window.
+// pictures folder, the default log file, and requests to close from outside the window.
 //
 // Each system makes its set with its own factory, MakeStationPlatform(): the POSIX one
 // (platform/posix) and the Win32 one (platform/win32); a build links exactly one. The
@@ -143,6 +143,12 @@ public:
     // Where the settings' default picture file and folder are: the user's pictures folder on
     // POSIX, ending with "/"; "C:\" on Windows, as the stations in the field have them.
     virtual std::string PicturesFolder() = 0;
+
+    // The log file of a station whose command line names none, its folder made: on POSIX
+    // $XDG_STATE_HOME/vistaro/vistaro.log (~/.local/state/vistaro/, the folders made 0700), on
+    // Windows %LOCALAPPDATA%\Vistaro\vistaro.log. Empty, with why in `error`, when there is
+    // none to be had.
+    virtual std::string DefaultLogFile(std::string& error) = 0;
 
     // Starts hearing requests to close. Null where none can be heard.
     virtual std::unique_ptr<CloseRequests> HearCloseRequests() = 0;

@@ -496,6 +496,53 @@ std::string PicturesFolderFrom(std::string_view xdgPicturesDir, std::string_view
     return {};
 }
 
+std::string PicturesDirFromUserDirs(std::string_view text, std::string_view home) {
+    constexpr std::string_view kKey = "XDG_PICTURES_DIR";
+    constexpr std::string_view kHome = "$HOME";
+    const auto skipBlanks = [](std::string_view& s) {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    };
+    std::string found;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+        skipBlanks(line);
+        if (!line.starts_with(kKey)) continue;
+        line.remove_prefix(kKey.size());
+        skipBlanks(line);
+        if (!line.starts_with('=')) continue;
+        line.remove_prefix(1);
+        skipBlanks(line);
+        if (!line.starts_with('"')) continue;
+        line.remove_prefix(1);
+
+        std::string value;
+        if (line.starts_with(kHome) && (line.size() == kHome.size() || line[kHome.size()] == '/' ||
+                                        line[kHome.size()] == '"')) {
+            if (home.empty()) continue;
+            value = home;
+            while (!value.empty() && value.back() == '/') value.pop_back();
+            line.remove_prefix(kHome.size());
+        } else if (!line.starts_with('/')) {
+            continue;  // neither form: xdg-user-dirs writes no other, and the desktop ignores it
+        }
+        bool closed = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '"') {
+                closed = true;
+                break;
+            }
+            if (line[i] == '\\' && i + 1 < line.size()) ++i;
+            value += line[i];
+        }
+        // The last line that names one counts; a home of "/" leaves "$HOME" as "/".
+        if (closed) found = value.empty() ? "/" : std::move(value);
+    }
+    return found;
+}
+
 SettingsLoadReport LoadSettingsRecord(Registry& registry, std::uint8_t cameraType,
                                       std::string_view picturesFolder, SettingsRecord& record,
                                       const SettingsLoadHooks& hooks, Log& log) {

@@ -116,6 +116,12 @@ std::span<const SavedSetting, kSavedSettingCount> SavedSettings();
 // Empty when neither is known.
 std::string PicturesFolderFrom(std::string_view xdgPicturesDir, std::string_view home);
 
+// The pictures folder that the desktop's user-dirs.dirs (`text`, the file's content) names in
+// its last well-formed XDG_PICTURES_DIR="..." line: "$HOME/..." (or "$HOME" alone) under
+// `home`, or an absolute path, as xdg-user-dirs writes them, with \ escaping the next
+// character. Empty when no line names one (or a "$HOME" line and no `home`).
+std::string PicturesDirFromUserDirs(std::string_view text, std::string_view home);
+
 // What the load needs from the window it runs for, if any.
 struct SettingsLoadHooks {
     // The screen the main window is on. Without one only the lower bounds of "Top" and "Left"

@@ -58,6 +58,8 @@ public:
     // name and save folder; the program sets it to the user's pictures folder before start-up.
     // Until then the defaults name the current folder.
     void SetPicturesFolder(std::string folder) { picturesFolder_ = std::move(folder); }
+    // Where the registry keeps the settings (a hive file, the system's registry), for the log.
+    void SetSettingsPlace(std::string place) { settingsPlace_ = std::move(place); }
     // The About box's caption, which differs by system (the program sets it); empty, as until
     // then, keeps the caption of the box's template.
     void SetAboutCaption(std::string caption) { aboutCaption_ = std::move(caption); }
@@ -230,8 +232,8 @@ public:
     std::int64_t OnHostMessage(HostId host, std::uint32_t message, std::int64_t wParam,
                                std::int64_t lParam);
     std::int64_t OnHostRegister(HostId host, std::int64_t handle);
-    std::int64_t OnHostHide();
-    std::int64_t OnHostShow();
+    std::int64_t OnHostHide(HostId host);  // `host`: the sender, for the log
+    std::int64_t OnHostShow(HostId host);
     // WM_PICTUREREADY to the registered host, when there is one.
     void NotifyPictureReady();
     // Sends a notification to the registered host, forgetting a host that does not answer.
@@ -346,6 +348,7 @@ protected:
     FaceSearch* faces_;
     CameraHead head_;  // the head protocol's primitives, over link_ and clock_
     std::string picturesFolder_;
+    std::string settingsPlace_;
     std::string aboutCaption_;
     // "PassWord" as the registry holds it since the load or the last save; see SaveSettings.
     std::optional<std::string> passwordInRegistry_;

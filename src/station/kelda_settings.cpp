@@ -48,6 +48,10 @@ void CKeldaDlg::SaveSettings() {
     const RegStatus saved = SaveSettingsRecord(registry_, m_CameraType, *this, passwordInRegistry_);
     if (saved == RegStatus::Ok) {
         passwordInRegistry_ = m_PassWord;
+        LogIf(log_, LogLevel::Info, "settings save", [&] {
+            return "saved under " + std::string(SettingsKeyPath(m_CameraType)) +
+                   (settingsPlace_.empty() ? std::string() : " in " + settingsPlace_);
+        });
     } else {
         LogIf(log_, LogLevel::Warning, "settings save", [&] {
             return "the settings under " + std::string(SettingsKeyPath(m_CameraType)) +

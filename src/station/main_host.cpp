@@ -15,6 +15,11 @@ namespace {
 constexpr std::int32_t kClipboardTarget = 0;
 constexpr Millis kZoomReadSettle{100};
 
+// A host as the log names it.
+std::string HostName(HostId host) {
+    return "host " + std::to_string(static_cast<std::uint64_t>(host));
+}
+
 }  // namespace
 
 std::int64_t CKeldaDlg::OnHostMessage(HostId host, std::uint32_t message, std::int64_t wParam,
@@ -22,14 +27,18 @@ std::int64_t CKeldaDlg::OnHostMessage(HostId host, std::uint32_t message, std::i
     (void)lParam;
     switch (message) {
         case WM_HOSTREGISTER: return OnHostRegister(host, wParam);
-        case WM_HOSTHIDE: return OnHostHide();
-        case WM_HOSTSHOW: return OnHostShow();
+        case WM_HOSTHIDE: return OnHostHide(host);
+        case WM_HOSTSHOW: return OnHostShow(host);
         case WM_COMMAND:
             // Low word: the control; high word: the notification, 0 for a click. Other
             // notifications have no handler, as on the desktop.
             if (((wParam >> 16) & 0xFFFF) == 0) OnCommand(static_cast<int>(wParam & 0xFFFF));
             return 0;
-        case WM_CLOSE: OnClose(); return 0;
+        case WM_CLOSE:
+            LogIf(log_, LogLevel::Info, "host",
+                  [&] { return HostName(host) + " closed the station"; });
+            OnClose();
+            return 0;
         default: return 0;
     }
 }
@@ -39,10 +48,13 @@ std::int64_t CKeldaDlg::OnHostRegister(HostId host, std::int64_t handle) {
     m_HostWnd = host;
     m_HostHandle = handle;
     m_CaptureType = kClipboardTarget;
+    LogIf(log_, LogLevel::Info, "host",
+          [&] { return HostName(host) + " registered (handle " + std::to_string(handle) + ")"; });
     return 0;
 }
 
-std::int64_t CKeldaDlg::OnHostHide() {
+std::int64_t CKeldaDlg::OnHostHide(HostId host) {
+    LogIf(log_, LogLevel::Info, "host", [&] { return HostName(host) + " hid the station"; });
     m_CaptureType = kClipboardTarget;
     (void)link_.CamSetProperty(CamPropStream, 0, 4);
     toolkit().ShowWindow(*this, false);
@@ -54,7 +66,8 @@ std::int64_t CKeldaDlg::OnHostHide() {
     return 0;
 }
 
-std::int64_t CKeldaDlg::OnHostShow() {
+std::int64_t CKeldaDlg::OnHostShow(HostId host) {
+    LogIf(log_, LogLevel::Info, "host", [&] { return HostName(host) + " showed the station"; });
     m_CaptureType = kClipboardTarget;
     (void)link_.CamSetProperty(CamPropStream, 1, 4);
     toolkit().ShowWindow(*this, true);

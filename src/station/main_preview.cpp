@@ -31,7 +31,9 @@ void CKeldaDlg::OnTimer(int) {
         m_BuildPreview = false;
         return;
     }
-    if (m_Display.HasBitmap()) {
+    // A station a host has hidden has its stream off: there is nothing to grab until the host
+    // shows it again, and every grab from the stopped stream would fail as a broken camera's.
+    if (m_Display.HasBitmap() && !m_HiddenByHost) {
         // A failed grab leaves the bitmap with the last frame, shown again; a damaged frame is
         // shown as it decodes. Either way the watch counts the time without a whole frame.
         std::uint32_t returned = 0;

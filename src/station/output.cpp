@@ -1,8 +1,12 @@
 // Delivering a finished picture: to the clipboard (where a host application collects it), to a
 // JPG or a BMP file under the fixed name, or under a name the operator types for each picture.
-// Every failure is shown; the picture is released in every case.
+// Every failure is shown, and each picture delivered is a line of the log; the picture is
+// released in every case.
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "platform/files.h"
 #include "station/enter_file_name_dlg.h"
 #include "station/kelda_dlg.h"
 
@@ -22,6 +26,37 @@ constexpr FileKind kJpg{kJpgFile, ".JPG", kImgFormatJpeg, "Error in JPG file sav
 constexpr FileKind kBmp{kBmpFile, ".BMP", kImgFormatBmp, "Error in BMP file save"};
 
 constexpr const char* kClipboardFailure = "The picture could not be put on the clipboard.";
+
+#ifdef _WIN32
+constexpr const char* kSeparators = "/\\";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+// The desktop's pictures folder is made when the first picture goes into it, so that a station
+// that never saves one leaves nothing in the user's home. Only that folder: any other is one
+// the operator chose (a setting, a typed name), and a missing one is the failure it always was,
+// shown and logged, never a folder made where a typing error put it.
+void MakePicturesFolderFor(const std::string& file, const std::string& picturesFolder, Log& log) {
+    const std::size_t cut = file.find_last_of(kSeparators);
+    if (picturesFolder.empty() || cut == std::string::npos || cut + 1 != picturesFolder.size() ||
+        file.compare(0, cut + 1, picturesFolder) != 0)
+        return;
+    // Without the final separator: create_directories answers false for "a/b/" it made.
+    const std::filesystem::path folder = PathFromUtf8(std::string_view(file).substr(0, cut));
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        // The save that follows fails and says why; this says what was tried first.
+        LogIf(log, LogLevel::Warning, "picture save", [&] {
+            return "cannot make the pictures folder " + picturesFolder + ": " + error.message();
+        });
+    } else {
+        LogIf(log, LogLevel::Info, "picture save",
+              [&] { return "made the pictures folder " + picturesFolder; });
+    }
+}
 
 }  // namespace
 
@@ -47,9 +82,15 @@ int CKeldaDlg::DeliverPicture() {
         if (!fileName.empty()) {
             // BMP files carry no quality: the factor is 0.
             const int quality = kind.target == kJpgFile ? m_CompressionFactor : 0;
+            MakePicturesFolderFor(fileName, picturesFolder_, log_);
             std::string failure;
             result = ImgSave(fileName, m_Picture, kind.format, 24, quality, 0, &failure);
-            if (result < 1) {
+            if (result >= 1) {
+                LogIf(log_, LogLevel::Info, "picture delivered", [&] {
+                    return std::string(kind.extension + 1) + " file " + fileName + ", " +
+                           std::to_string(m_Picture.width) + "x" + std::to_string(m_Picture.height);
+                });
+            } else {
                 // The operator's box stays as short as it always was; the log keeps the why.
                 LogIf(log_, LogLevel::Error, "picture save", [&] {
                     return std::string(kind.extension + 1) + " file " + fileName + ": " + failure;
@@ -59,7 +100,12 @@ int CKeldaDlg::DeliverPicture() {
         }
     } else {
         result = ImgCopyToClipboard(toolkit(), m_Picture, kImgClipboardEmpty);
-        if (result < 1) {
+        if (result >= 1) {
+            LogIf(log_, LogLevel::Info, "picture delivered", [&] {
+                return "clipboard, " + std::to_string(m_Picture.width) + "x" +
+                       std::to_string(m_Picture.height);
+            });
+        } else {
             LogIf(log_, LogLevel::Error, "clipboard copy", [&] {
                 return std::to_string(m_Picture.width) + "x" + std::to_string(m_Picture.height) +
                        " picture: " + std::string(ImgStatusText(result));

@@ -204,19 +204,22 @@ TEST(StationOptions, TheLogFileComesFromTheOptionElseTheEnvironment) {
         std::map<std::string, std::string> env;
         std::string log;
         std::string source;
+        bool defaultLog = false;  // the station's own log file, none being named
     };
     const Case cases[] = {
-        {"neither", {}, {}, "", "VISTARO_LOG"},
+        {"neither", {}, {}, "", "VISTARO_LOG", true},
         {"environment", {}, {{"VISTARO_LOG", "/var/log/v.log"}}, "/var/log/v.log", "VISTARO_LOG"},
+        {"empty environment", {}, {{"VISTARO_LOG", ""}}, "", "VISTARO_LOG", true},
         {"option", {"--log", "run.log"}, {}, "run.log", "--log"},
         {"option over environment",
          {"--log=run.log"},
          {{"VISTARO_LOG", "/var/log/v.log"}},
          "run.log",
          "--log"},
-        // An empty option turns off the environment's log.
+        // An empty option turns off the environment's log and the default one.
         {"empty option", {"--log="}, {{"VISTARO_LOG", "/var/log/v.log"}}, "", "--log"},
-        {"other variables", {}, {{"VISTARO_REGISTRY", "r.reg"}}, "", "VISTARO_LOG"},
+        {"empty option alone", {"--log", ""}, {}, "", "--log"},
+        {"other variables", {}, {{"VISTARO_REGISTRY", "r.reg"}}, "", "VISTARO_LOG", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,7 +227,11 @@ TEST(StationOptions, TheLogFileComesFromTheOptionElseTheEnvironment) {
         ASSERT_TRUE(parsed.options) << parsed.problem;
         EXPECT_EQ(parsed.options->log, c.log);
         EXPECT_EQ(parsed.options->logSource, c.source);
+        EXPECT_EQ(parsed.options->defaultLog, c.defaultLog);
     }
+    // --help names the default file of each system.
+    EXPECT_THAT(HelpText(kPosixRules), HasSubstr("$XDG_STATE_HOME/vistaro/vistaro.log"));
+    EXPECT_THAT(HelpText(kWindowsRules), HasSubstr("%LOCALAPPDATA%\\Vistaro\\vistaro.log"));
 }
 
 // On Windows the default camera is the capture device's driver, and the settings are the

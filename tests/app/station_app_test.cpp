@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -70,6 +72,9 @@ public:
         takeOver_ = &takeOver;
     }
     std::string PicturesFolder() override { return system_->PicturesFolder(); }
+    std::string DefaultLogFile(std::string& error) override {
+        return system_->DefaultLogFile(error);
+    }
     std::unique_ptr<CloseRequests> HearCloseRequests() override {
         return system_->HearCloseRequests();
     }
@@ -79,6 +84,35 @@ private:
     MemoryRegistry*& settings_;
     TakeOverScript* takeOver_ = nullptr;
 };
+
+// The folder where the system keeps the log of a station started without one named
+// ($XDG_STATE_HOME, %LOCALAPPDATA% on Windows): a folder of this test program's own for its whole
+// run, so that no test writes into the user's.
+#ifdef _WIN32
+constexpr const char* kStateVariable = "LOCALAPPDATA";
+constexpr const char* kLogUnderState = "/Vistaro/vistaro.log";
+#else
+constexpr const char* kStateVariable = "XDG_STATE_HOME";
+constexpr const char* kLogUnderState = "/vistaro/vistaro.log";
+#endif
+class PrivateStateFolder final : public ::testing::Environment {
+public:
+    static const std::string& Path() { return folder_->path(); }
+    void SetUp() override {
+        folder_ = std::make_unique<TempDir>("vistaro-state");
+#ifdef _WIN32
+        ::_putenv_s(kStateVariable, folder_->path().c_str());
+#else
+        ::setenv(kStateVariable, folder_->path().c_str(), 1);
+#endif
+    }
+    void TearDown() override { folder_.reset(); }
+
+private:
+    static inline std::unique_ptr<TempDir> folder_;
+};
+[[maybe_unused]] ::testing::Environment* const kPrivateState =
+    ::testing::AddGlobalTestEnvironment(new PrivateStateFolder);
 
 // A front end without a window: the scripted desktop for the toolkit, whose timers run on
 // virtual time beside the real clock of the platform, and an event loop of posted calls and
@@ -193,6 +227,39 @@ TEST(StationProgram, TakesOnePictureOnTheSimulatedCameraIntoAFolderNamedInAnyScr
     const std::vector<std::uint8_t> logged = ReadBytes(log);
     EXPECT_THAT(std::string(logged.begin(), logged.end()), HasSubstr("info one picture: 0 done: "));
     EXPECT_FALSE(ReadBytes(folder + "/requests.log").empty());
+}
+
+// Started without --log (from the desktop's menu), the station keeps its record in the user's
+// state folder, from info up: what it delivered is there, and the folder is the user's alone.
+TEST(StationProgram, WithoutALogNamedTheRecordIsInTheUsersStateFolder) {
+    TempDir dir;
+    const std::string picture = dir.path() + "/one.jpg";
+    const std::string logFile = PrivateStateFolder::Path() + kLogUnderState;
+    std::error_code ignored;
+    std::filesystem::remove_all(U8Path(PrivateStateFolder::Path() + "/vistaro"), ignored);
+    std::filesystem::remove_all(U8Path(PrivateStateFolder::Path() + "/Vistaro"), ignored);
+    const Options options = Parsed({"--device", "sim", "--capture-to", picture});
+    ASSERT_TRUE(options.defaultLog);
+
+    MemoryRegistry* settings = nullptr;
+    auto prepared =
+        Station::Prepare(options, std::make_unique<PlatformWithSettingsInMemory>(settings));
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Station>>(prepared));
+    LoopFrontEnd frontEnd;
+    EXPECT_EQ(std::get<std::unique_ptr<Station>>(prepared)->Run(frontEnd), Code(ExitStatus::Done));
+    prepared = ExitStatus::Done;  // the station and its log go
+
+    const std::vector<std::uint8_t> bytes = ReadBytes(logFile);
+    const std::string logged(bytes.begin(), bytes.end());
+    EXPECT_THAT(logged, HasSubstr(" info start: device sim, settings memory\n"));
+    EXPECT_THAT(logged, HasSubstr(" info picture delivered: JPG file " + picture + ", "));
+    EXPECT_THAT(logged, HasSubstr(" info settings save: saved under Software\\Vistaro in memory"));
+    EXPECT_THAT(logged, ::testing::Not(HasSubstr(" debug ")));
+#ifndef _WIN32
+    const auto folder = std::filesystem::status(U8Path(PrivateStateFolder::Path() + "/vistaro"));
+    EXPECT_EQ(folder.permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+#endif
 }
 
 TEST(StationProgram, FilesThatCannotBeOpenedAreBadOptions) {

@@ -58,11 +58,13 @@ protected:
         for (const std::string& a : argv) command += " '" + a + "'";
         command += " 2>'" + errors.string() + "' >/dev/null";
         std::vector<std::string> environment{
-            "DISPLAY=",
-            "WAYLAND_DISPLAY=",
-            "QT_QPA_PLATFORM=",
+            "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
             "VISTARO_SOCKET=" + (dir_ / "run" / "station.sock").string(),
             "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
+            // A home of its own: the default log and pictures folder stay this test's.
+            "HOME=" + (dir_ / "home").string(),
+            "XDG_CONFIG_HOME=" + (dir_ / "home" / ".config").string(),
+            "XDG_STATE_HOME=" + (dir_ / "home" / ".local" / "state").string(),
             "ASAN_OPTIONS=detect_leaks=0"};
         environment.insert(environment.end(), env.begin(), env.end());
         Process station({"/bin/sh", "-c", command}, environment);

@@ -295,6 +295,9 @@ protected:
     std::vector<std::string> Environment() const {
         return {"DISPLAY=" + server_->display(), "VISTARO_SOCKET=" + socket_,
                 "XDG_RUNTIME_DIR=" + run_, "QT_QPA_PLATFORM=xcb",
+                // A home of its own: the station's default log and pictures folder stay here.
+                "HOME=" + dir_.path() + "/home", "XDG_CONFIG_HOME=" + dir_.path() + "/home/.config",
+                "XDG_STATE_HOME=" + dir_.path() + "/home/.local/state",
                 // Under the sanitizers: the desktop libraries keep caches to the end, which are
                 // no leaks of ours.
                 "ASAN_OPTIONS=detect_leaks=0"};

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "support/temp_dir.h"
 
@@ -194,6 +195,46 @@ TEST_F(FileLogTest, TheFileIsAppendedToAndCreatedReadableByAll) {
     EXPECT_EQ(ReadText(LogPath()),
               "2026-03-01 14:05:09.042 info start: first run\n"
               "2026-03-01 14:05:09.042 info start: second run\n");
+}
+
+// A file kept to a size: moved aside as FILE.1 once the lines written reach the bound (one old
+// copy, the older replaced), and at the open when a file from before is already that large.
+TEST_F(FileLogTest, AFileKeptToASizeIsMovedAsideWithOneOldCopy) {
+    const FileLog::FileRules rules{LogLevel::Info, 100};  // each line below is 44 bytes
+    const auto line = [](int n) {
+        return "2026-03-01 14:05:09.042 info start: line " + std::to_string(n) + "\n";
+    };
+    {
+        auto log = MakeLog();
+        std::string error;
+        ASSERT_TRUE(log->OpenFile(LogPath(), error, rules)) << error;
+        EXPECT_FALSE(log->Enabled(LogLevel::Debug));
+        for (int n = 1; n <= 7; ++n) {
+            log->Write(LogLevel::Debug, "CamReadRegister", "not kept");
+            log->Write(LogLevel::Info, "start", "line " + std::to_string(n));
+        }
+    }
+    EXPECT_EQ(ReadText(LogPath() + ".1"), line(4) + line(5) + line(6));
+    EXPECT_EQ(ReadText(LogPath()), line(7));
+    EXPECT_EQ(ReadText(ErrorsPath()), "");
+
+    // Below the bound, the next run appends; at it, the next run starts a new file.
+    {
+        auto log = MakeLog();
+        std::string error;
+        ASSERT_TRUE(log->OpenFile(LogPath(), error, rules)) << error;
+        log->Write(LogLevel::Info, "start", "line 8");
+    }
+    EXPECT_EQ(ReadText(LogPath()), line(7) + line(8));
+    {
+        std::ofstream(test::U8Path(LogPath()), std::ios::app) << std::string(200, 'x') << "\n";
+        auto log = MakeLog();
+        std::string error;
+        ASSERT_TRUE(log->OpenFile(LogPath(), error, rules)) << error;
+        log->Write(LogLevel::Info, "start", "line 10");
+    }
+    EXPECT_EQ(ReadText(LogPath() + ".1"), line(7) + line(8) + std::string(200, 'x') + "\n");
+    EXPECT_EQ(ReadText(LogPath()), line(10));
 }
 
 // A log in a folder named in a script outside the ANSI code page: the name reaches the system

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/environment.h"
 #include "settings/registry_hive.h"
 #include "support/temp_dir.h"
 #include "testing/memory_log.h"
@@ -146,6 +147,21 @@ TEST(HivePath, EnvironmentChoosesTheFile) {
     for (const Case& c : cases) {
         EXPECT_EQ(HivePathFrom(c.registry, c.xdg, c.home), c.path)
             << c.registry << " | " << c.xdg << " | " << c.home;
+    }
+}
+
+// The log of a station started without one named, in the XDG state folder.
+TEST(StateLogPath, EnvironmentChoosesTheFolder) {
+    struct Case {
+        std::string_view state, home, expected;
+    };
+    for (const Case& c : {
+             Case{"/srv/state/", "/home/op", "/srv/state/vistaro/vistaro.log"},
+             Case{"state", "/home/op", "/home/op/.local/state/vistaro/vistaro.log"},  // relative
+             Case{"", "/home/op/", "/home/op/.local/state/vistaro/vistaro.log"},
+             Case{"", "", ""},
+         }) {
+        EXPECT_EQ(StateLogPathFrom(c.state, c.home), c.expected) << c.state << " | " << c.home;
     }
 }
 

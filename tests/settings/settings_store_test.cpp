@@ -483,6 +483,39 @@ TEST(PicturesFolder, FromTheEnvironment) {
     }
 }
 
+// user-dirs.dirs as xdg-user-dirs writes it, and what the desktop makes of other lines.
+TEST(PicturesFolder, FromTheDesktopsUserDirs) {
+    struct Case {
+        std::string_view text, home, expected;
+    };
+    for (const Case& c : {
+             Case{"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                  "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n",
+                  "/home/op", "/home/op/Bilder"},
+             Case{"XDG_PICTURES_DIR=\"$HOME/Bilder\"", "/home/op/", "/home/op/Bilder"},
+             Case{"XDG_PICTURES_DIR=\"/srv/Fotos Anna\"\n", "/home/op", "/srv/Fotos Anna"},
+             Case{"  XDG_PICTURES_DIR = \"$HOME/Фото\"\n", "/home/op", "/home/op/Фото"},
+             Case{"XDG_PICTURES_DIR=\"$HOME/Say \\\"cheese\\\"\"\n", "/home/op",
+                  "/home/op/Say \"cheese\""},
+             // "$HOME" alone is the home itself (xdg-user-dirs' way of switching a folder off).
+             Case{"XDG_PICTURES_DIR=\"$HOME\"\n", "/home/op", "/home/op"},
+             Case{"XDG_PICTURES_DIR=\"$HOME/\"\n", "/", "/"},
+             // The last line that names a folder counts.
+             Case{"XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"/B\"\n", "/h", "/B"},
+             Case{"XDG_PICTURES_DIR=\"/B\"\nXDG_PICTURES_DIR=\"Bilder\"\n", "/h", "/B"},
+             // Neither form, or no folder: nothing.
+             Case{"XDG_PICTURES_DIR=\"Bilder\"\n", "/home/op", ""},
+             Case{"XDG_PICTURES_DIR=\"$HOMER/Bilder\"\n", "/home/op", ""},
+             Case{"XDG_PICTURES_DIR=$HOME/Bilder\n", "/home/op", ""},
+             Case{"XDG_PICTURES_DIR=\"$HOME/Bilder\n", "/home/op", ""},
+             Case{"#XDG_PICTURES_DIR=\"/B\"\nXDG_PICTURES_DIRS=\"/C\"\n", "/h", ""},
+             Case{"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "", ""},
+             Case{"", "/home/op", ""},
+         }) {
+        EXPECT_EQ(PicturesDirFromUserDirs(c.text, c.home), c.expected) << c.text << " | " << c.home;
+    }
+}
+
 // --- 8-bit members ---
 
 TEST(SettingsBytes, OnlyTheLowByteIsReadAndTheSaveZeroExtends) {

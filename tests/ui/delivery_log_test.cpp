@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -141,12 +142,56 @@ TEST_F(DeliveryLog, AClipboardThatRefusesThePictureIsAnError) {
         ElementsAre("clipboard copy: 48x32 picture: the clipboard did not take the picture"));
     EXPECT_THAT(h.MessageTexts(), ElementsAre("The picture could not be put on the clipboard."));
 
-    // A delivery that works leaves nothing.
+    // A delivery that works is a line of its own, target and file named.
     h.log.Clear();
     h.toolkit.SetClipboardFails(false);
     EXPECT_GE(Deliver(0, ""), 1);
     EXPECT_GE(Deliver(1, folder + "ok.JPG"), 1);
-    EXPECT_THAT(h.log.Lines(), IsEmpty());
+    EXPECT_GE(Deliver(2, folder + "ok.JPG"), 1);
+    EXPECT_THAT(h.log.At(LogLevel::Info),
+                ElementsAre("picture delivered: clipboard, 48x32",
+                            "picture delivered: JPG file " + folder + "ok.JPG, 48x32",
+                            "picture delivered: BMP file " + folder + "ok.BMP, 48x32"));
+    EXPECT_THAT(h.log.At(LogLevel::Warning), IsEmpty());
+    EXPECT_THAT(h.log.At(LogLevel::Error), IsEmpty());
+}
+
+// The desktop's pictures folder, missing, is made by the first picture saved into it; a missing
+// folder that the settings or a typed name give is never made.
+TEST_F(DeliveryLog, OnlyThePicturesFolderIsMadeWhenMissingAndOnlyBySavingIntoIt) {
+    const std::string pictures = folder + "Bilder/";
+    h.dlg.SetPicturesFolder(pictures);
+    EXPECT_LT(Deliver(1, folder + "Elsewhere/Vistaro.JPG"), 1);
+    EXPECT_LT(Deliver(1, pictures + "deeper/Vistaro.JPG"), 1);
+    EXPECT_FALSE(fs::exists(folder + "Elsewhere"));
+    EXPECT_FALSE(fs::exists(pictures));
+    EXPECT_THAT(h.MessageTexts(), ElementsAre("Error in JPG file save", "Error in JPG file save"));
+
+    h.log.Clear();
+    EXPECT_GE(Deliver(1, pictures + "Vistaro.JPG"), 1);
+    EXPECT_TRUE(fs::is_regular_file(pictures + "Vistaro.JPG"));
+    EXPECT_THAT(h.log.At(LogLevel::Info),
+                ElementsAre("picture save: made the pictures folder " + pictures,
+                            "picture delivered: JPG file " + pictures + "Vistaro.JPG, 48x32"));
+    // Made once: the next picture finds it.
+    h.log.Clear();
+    EXPECT_GE(Deliver(2, pictures + "Vistaro.JPG"), 1);
+    EXPECT_THAT(h.log.At(LogLevel::Info),
+                ElementsAre("picture delivered: BMP file " + pictures + "Vistaro.BMP, 48x32"));
+}
+
+TEST_F(DeliveryLog, APicturesFolderThatCannotBeMadeIsAWarningBeforeTheSavesError) {
+    std::ofstream(folder + "file") << "in the way";
+    const std::string pictures = folder + "file/Bilder/";
+    h.dlg.SetPicturesFolder(pictures);
+    EXPECT_LT(Deliver(1, pictures + "Vistaro.JPG"), 1);
+    const std::vector<std::string> warnings = h.log.At(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u) << h.log.Dump();
+    EXPECT_THAT(
+        warnings[0],
+        ::testing::StartsWith("picture save: cannot make the pictures folder " + pictures + ": "));
+    EXPECT_EQ(h.log.At(LogLevel::Error).size(), 1u);
+    EXPECT_THAT(h.MessageTexts(), ElementsAre("Error in JPG file save"));
 }
 
 TEST(CaptureLog, ACaptureWithoutAFrameIsAnError) {

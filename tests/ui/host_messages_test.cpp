@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "resources/main_dialog.h"
 #include "support/station_harness.h"
 
@@ -75,6 +79,30 @@ TEST_F(HostMessages, HideStopsTheStreamReadsTheZoomAndSavesTheClipboardTarget) {
     EXPECT_EQ(Send(host, WM_HOSTSHOW), 0);
     EXPECT_EQ(h.Timeline(), "wr 10 16 · stream 1");
     EXPECT_TRUE(h.toolkit.Window(h.dlg).visible);
+}
+
+// A host's hide and show stop and restart the stream on purpose: the live view neither grabs
+// from the stopped stream nor takes it for a camera that failed, however long it is hidden.
+TEST_F(HostMessages, HideAndShowAreNoCameraFailure) {
+    h.log.Clear();
+    Send(host, WM_HOSTREGISTER, 0x1234);
+    Send(host, WM_HOSTHIDE);
+    h.MarkTimeline();
+    h.RunFor(Millis(3000));
+    EXPECT_EQ(h.Timeline(), "+3000 ms") << "no request while hidden";
+    const int shown = h.dlg.m_Display.m_FramesShown;
+    Send(host, WM_HOSTSHOW);
+    h.RunFor(Millis(3000));
+    EXPECT_GT(h.dlg.m_Display.m_FramesShown, shown + 100);
+    EXPECT_FALSE(h.dlg.m_Display.m_NoPicture);
+    EXPECT_THAT(h.log.At(LogLevel::Warning), IsEmpty()) << h.log.Dump();
+    EXPECT_THAT(h.log.At(LogLevel::Error), IsEmpty());
+    // What the host did is the log's, as the record of a service.
+    const std::string id = std::to_string(static_cast<std::uint64_t>(host));
+    EXPECT_THAT(h.log.At(LogLevel::Info),
+                ::testing::IsSupersetOf({"host: host " + id + " registered (handle 4660)",
+                                         "host: host " + id + " hid the station",
+                                         "host: host " + id + " showed the station"}));
 }
 
 TEST_F(HostMessages, ShowWithoutHideRestartsTheStreamHarmlessly) {
@@ -235,6 +263,14 @@ TEST_F(HostMessages, CloseFromTheHostRunsTheCloseRoutineAndTellsIt) {
     EXPECT_FALSE(h.device.IsOpen());
     ASSERT_EQ(h.host.SentTo(host).size(), 1u);
     EXPECT_EQ(h.host.SentTo(host)[0].message, WM_STATIONCLOSED);
+    // The close and the settings' save it ran are the log's, in that order.
+    const std::vector<std::string> info = h.log.At(LogLevel::Info);
+    const auto closed = std::find(
+        info.begin(), info.end(),
+        "host: host " + std::to_string(static_cast<std::uint64_t>(host)) + " closed the station");
+    ASSERT_NE(closed, info.end()) << h.log.Dump();
+    EXPECT_NE(std::find(closed, info.end(), "settings save: saved under Software\\Vistaro"),
+              info.end());
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ namespace {
 
 // Larger than any settings hive could honestly grow; a bigger file is not ours.
 constexpr off_t kMaxHiveBytes = 16 << 20;
-constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
 std::string ErrnoText(int error) { return std::generic_category().message(error); }
@@ -84,25 +83,6 @@ std::string ParentFolder(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// mkdir -p with mode 0700 for the folders that are missing. Answers the errno of the first
-// failure, and the folder it concerned.
-int MakeFolders(const std::string& folder, std::string& failed) {
-    for (std::size_t end = 1; end <= folder.size(); ++end) {
-        if (end != folder.size() && folder[end] != '/') continue;
-        const std::string prefix = folder.substr(0, end);
-        if (::mkdir(prefix.c_str(), kFolderMode) == 0) continue;
-        int error = errno;
-        if (error == EEXIST) {
-            struct stat st;
-            if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-            error = ENOTDIR;  // something else sits where the folder should be
-        }
-        failed = prefix;
-        return error;
-    }
-    return 0;
 }
 
 int WriteAll(int fd, std::string_view bytes) {
@@ -426,7 +406,7 @@ RegStatus HiveFileRegistry::Flush() {
     };
 
     std::string failed_folder;
-    if (const int error = MakeFolders(ParentFolder(path_), failed_folder); error != 0) {
+    if (const int error = MakePrivateFolders(ParentFolder(path_), failed_folder); error != 0) {
         return fail("cannot create " + failed_folder, error);
     }
     int lock_error = 0;

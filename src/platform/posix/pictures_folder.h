@@ -6,8 +6,9 @@
 
 namespace vistaro {
 
-// XDG_PICTURES_DIR when it is an absolute path, else $HOME/Pictures (HOME falling back to the
-// password database); always ending with "/". Empty when no home is known either.
+// XDG_PICTURES_DIR when it is an absolute path, else the folder that the desktop's
+// user-dirs.dirs ($XDG_CONFIG_HOME/user-dirs.dirs) names, else $HOME/Pictures (HOME falling
+// back to the password database); always ending with "/". Empty when no home is known either.
 std::string PicturesFolder();
 
 }  // namespace vistaro

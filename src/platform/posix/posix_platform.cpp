@@ -1,9 +1,12 @@
 // The station's ports on POSIX: the hive file for the registry, the station socket for hosts and
-// single copy, termination signals through a pipe, the steady clock, the XDG pictures folder.
+// single copy, termination signals through a pipe, the steady clock, the XDG pictures folder and
+// the log in the XDG state folder.
 // No driver for the capture device exists here: the simulated camera stands in.
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include "platform/posix/environment.h"
 #include "platform/posix/hive_file_registry.h"
 #include "platform/posix/pictures_folder.h"
 #include "platform/posix/single_copy.h"
@@ -94,6 +97,20 @@ public:
     }
 
     std::string PicturesFolder() override { return vistaro::PicturesFolder(); }
+
+    std::string DefaultLogFile(std::string& error) override {
+        const std::string path = StateLogPathFrom(EnvironmentValue("XDG_STATE_HOME"), HomeFolder());
+        if (path.empty()) {
+            error = "no home folder to keep it in (HOME and XDG_STATE_HOME are unset)";
+            return {};
+        }
+        std::string failed;
+        if (const int e = MakePrivateFolders(path.substr(0, path.rfind('/')), failed); e != 0) {
+            error = "cannot make the folder " + failed + ": " + std::generic_category().message(e);
+            return {};
+        }
+        return path;
+    }
 
     std::unique_ptr<CloseRequests> HearCloseRequests() override {
         auto requests = std::make_unique<SignalRequests>();

@@ -1,10 +1,15 @@
 // The station's ports on Windows: the registry under HKEY_CURRENT_USER, the capture device's
 // driver, console control events as requests to close, the performance-counter clock, the
-// field's own "C:\" for the default picture file and folder, and host applications and single
-// copy by the station's window (the top-level window captioned "Vistaro").
+// field's own "C:\" for the default picture file and folder, the log under %LOCALAPPDATA%, and
+// host applications and single copy by the station's window (the top-level window captioned
+// "Vistaro").
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
+#include "platform/files.h"
 #include "platform/station_platform.h"
 #include "platform/win32/console_requests.h"
 #include "platform/win32/driver_device.h"
@@ -37,6 +42,23 @@ public:
     }
 
     std::string PicturesFolder() override { return "C:\\"; }
+
+    // The user's local application data, as the system's own programs keep their records.
+    std::string DefaultLogFile(std::string& error) override {
+        const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+        if (local == nullptr || *local == L'\0') {
+            error = "LOCALAPPDATA is not set";
+            return {};
+        }
+        const std::filesystem::path folder = std::filesystem::path(local) / L"Vistaro";
+        std::error_code made;
+        std::filesystem::create_directories(folder, made);
+        if (made) {
+            error = "cannot make the folder " + PathText(folder) + ": " + made.message();
+            return {};
+        }
+        return PathText(folder / L"vistaro.log");
+    }
 
     std::unique_ptr<CloseRequests> HearCloseRequests() override {
         auto requests = std::make_unique<ConsoleCloseRequests>();
