@@ -56,6 +56,7 @@ std::int64_t CKeldaDlg::OnHostRegister(HostId host, std::int64_t handle) {
 std::int64_t CKeldaDlg::OnHostHide(HostId host) {
     LogIf(log_, LogLevel::Info, "host", [&] { return HostName(host) + " hid the station"; });
     m_CaptureType = kClipboardTarget;
+    // The hide goes on whatever the device says: the link logs a failed write itself.
     (void)link_.CamSetProperty(CamPropStream, 0, 4);
     toolkit().ShowWindow(*this, false);
     m_HiddenByHost = true;  // no frames are expected until the host shows the station again
@@ -69,6 +70,7 @@ std::int64_t CKeldaDlg::OnHostHide(HostId host) {
 std::int64_t CKeldaDlg::OnHostShow(HostId host) {
     LogIf(log_, LogLevel::Info, "host", [&] { return HostName(host) + " showed the station"; });
     m_CaptureType = kClipboardTarget;
+    // A stream that does not restart is logged by the link and shown by the frame watch.
     (void)link_.CamSetProperty(CamPropStream, 1, 4);
     toolkit().ShowWindow(*this, true);
     m_HiddenByHost = false;
