@@ -10,6 +10,14 @@ sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
 say() { echo "package test: $*"; }
 fail() { echo "package test: FAILED: $*" >&2; exit 1; }
 installed() { dpkg-query -W -f='${Status}' vistaro 2>/dev/null | grep -q ' installed'; }
+# The stations this test started: those of the installed program. Other stations on the machine
+# (a user's, the other tests', which run beside this one) are not this test's to end.
+installed_stations() {
+  local pid
+  for pid in $(pgrep -x vistaro || true); do
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" != /usr/bin/vistaro ] || echo "$pid"
+  done
+}
 
 if installed; then
   fail "a vistaro package is already installed here; remove it first (this test installs and purges its own)"
@@ -25,7 +33,7 @@ xvfb_pid=
 cleanup() {
   local status=$?
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  pkill -TERM -x vistaro 2>/dev/null || true
+  installed_stations | xargs -r kill -TERM 2>/dev/null || true
   if installed; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -qq vistaro >/dev/null || status=1
   fi
@@ -107,7 +115,7 @@ for _ in $(seq 300); do
 done
 [ -n "$window" ] || fail "no window of class Vistaro (the entry's StartupWMClass) appeared"
 [ "$(xdotool getwindowname "$window")" = Vistaro ] || fail "the window is not titled Vistaro"
-pkill -TERM -x vistaro
-for _ in $(seq 300); do pgrep -x vistaro > /dev/null || break; sleep 0.1; done
-! pgrep -x vistaro > /dev/null || fail "the station did not close on SIGTERM"
+installed_stations | xargs -r kill -TERM
+for _ in $(seq 300); do [ -n "$(installed_stations)" ] || break; sleep 0.1; done
+[ -z "$(installed_stations)" ] || fail "the station did not close on SIGTERM"
 [ -f "$XDG_CONFIG_HOME/vistaro/registry.reg" ] || fail "the station closed without saving its settings"
