@@ -1,0 +1,125 @@
+// The station's window on a desktop with a window manager, which frames it, places it and
+// tells it where its frame is only after it is mapped.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/desktop.h"
+
+namespace vistaro::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kStation = std::string(VISTARO_BINARY_DIR) + "/vistaro";
+
+// Where the window manager has put a window: the client area's corner on the screen and the
+// frame's, from the frame's extents the manager publishes.
+struct Placement {
+    int clientX = 0, clientY = 0, frameX = 0, frameY = 0;
+    bool operator==(const Placement&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const std::optional<Placement>& p) {
+    if (!p) return out << "(no frame)";
+    return out << "client (" << p->clientX << ", " << p->clientY << ") frame (" << p->frameX << ", "
+               << p->frameY << ")";
+}
+
+class WindowOnDesktop : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (IsSkipped()) return;
+        if (Capture("command -v xdotool").empty() || Capture("command -v xwininfo").empty() ||
+            Capture("command -v python3").empty())
+            GTEST_SKIP() << "xdotool, xwininfo or python3 is not installed";
+        StartWindowManager();
+    }
+
+    fs::path Hive() const { return dir_ / "registry.reg"; }
+    // The settings an operator's earlier session left, as the station reads them at start-up.
+    void WriteSettings(const std::string& values) {
+        std::ofstream(Hive()) << "Windows Registry Editor Version 5.00\n\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
+                              << values;
+    }
+    std::string ReadHive() const {
+        std::ifstream in(Hive());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::unique_ptr<Process> Start(std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv{kStation, "--registry", Hive().string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return std::make_unique<Process>(argv, Environment());
+    }
+
+    std::optional<Placement> PlacementOf(const std::string& window) {
+        const std::string display = "DISPLAY=" + server_->display();
+        const std::string info = Capture(display + " xwininfo -id " + window);
+        const std::string extents =
+            Capture(display + " xprop -id " + window + " _NET_FRAME_EXTENTS");
+        const auto number = [&](const std::string& label) {
+            const auto at = info.find(label);
+            return at == std::string::npos ? -100000 : std::atoi(info.c_str() + at + label.size());
+        };
+        int left = 0, right = 0, top = 0, bottom = 0;
+        const auto equals = extents.find('=');
+        if (equals == std::string::npos ||
+            std::sscanf(extents.c_str() + equals + 1, "%d, %d, %d, %d", &left, &right, &top,
+                        &bottom) != 4)
+            return std::nullopt;
+        Placement p;
+        p.clientX = number("Absolute upper-left X:");
+        p.clientY = number("Absolute upper-left Y:");
+        p.frameX = p.clientX - left;
+        p.frameY = p.clientY - top;
+        return p;
+    }
+};
+
+// Under a window manager the frame comes on top of the client area: a station that placed the
+// client where it saved the frame's corner would creep up by the caption's height each time.
+TEST_F(WindowOnDesktop, KeepsItsPlaceOverFiveStartsAndCloses) {
+    WriteSettings("\"Top\"=dword:00000064\n\"Left\"=dword:00000064\n");
+    std::vector<std::optional<Placement>> seen;
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        auto station = Start();
+        const std::string window = WaitForWindow("Vistaro");
+        ASSERT_FALSE(window.empty()) << "cycle " << cycle;
+        // The manager has framed the window once it publishes the extents; the station's
+        // layout follows its first show at once.
+        std::optional<Placement> placed;
+        WaitFor([&] { return (placed = PlacementOf(window)).has_value(); }, 10s);
+        std::this_thread::sleep_for(1s);
+        seen.push_back(PlacementOf(window));
+        CloseBox(window);
+        ASSERT_EQ(station->WaitExit(60s), 0) << "cycle " << cycle;
+        const std::string hive = ReadHive();
+        EXPECT_NE(hive.find("\"Top\"=dword:00000064"), std::string::npos)
+            << "cycle " << cycle << "\n"
+            << hive;
+        EXPECT_NE(hive.find("\"Left\"=dword:00000064"), std::string::npos)
+            << "cycle " << cycle << "\n"
+            << hive;
+    }
+    // The frame's corner is the stored point, every time.
+    ASSERT_TRUE(seen.front().has_value()) << "the window manager framed no window";
+    EXPECT_EQ(seen.front()->frameX, 100) << seen.front();
+    EXPECT_EQ(seen.front()->frameY, 100) << seen.front();
+    for (const auto& p : seen) EXPECT_EQ(p, seen.front()) << p << " against " << seen.front();
+}
+
+}  // namespace
+}  // namespace vistaro::e2e
