@@ -48,9 +48,10 @@ protected:
 
     fs::path Hive() const { return dir_ / "registry.reg"; }
     // The settings an operator's earlier session left, as the station reads them at start-up.
-    void WriteSettings(const std::string& values) {
+    void WriteSettings(const std::string& values, const std::string& key = "Vistaro") {
         std::ofstream(Hive()) << "Windows Registry Editor Version 5.00\n\n"
-                                 "[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
+                                 "[HKEY_CURRENT_USER\\Software\\"
+                              << key << "]\n"
                               << values;
     }
     std::string ReadHive() const {
@@ -119,6 +120,28 @@ TEST_F(WindowOnDesktop, KeepsItsPlaceOverFiveStartsAndCloses) {
     EXPECT_EQ(seen.front()->frameX, 100) << seen.front();
     EXPECT_EQ(seen.front()->frameY, 100) << seen.front();
     for (const auto& p : seen) EXPECT_EQ(p, seen.front()) << p << " against " << seen.front();
+}
+
+// The live picture's window is made at the frame's size, before the layout gives it the crop's:
+// on a camera-type-1 station (crop 468 x 624 turned, the window 480 x 640) it reaches 15 rows
+// into "&CAPTURE", which starts right under the crop. Only the painted picture is its own.
+TEST_F(WindowOnDesktop, AClickOnTheTopRowsOfCaptureTakesThePicture) {
+    const fs::path picture = dir_ / "picture.jpg";
+    WriteSettings("\"JPG File Name\"=\"" + picture.string() +
+                      "\"\n\"Capture Type\"=dword:00000001\n\"PreviewCapture\"=dword:00000000\n",
+                  "VistaroC");
+    auto station = Start({"--sim-model", "62", "--screenshot", (dir_ / "first.png").string()});
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "first.png"); }, 60s))
+        << "no live frame was shown";
+    const std::string window = WaitForWindow("Vistaro");
+    ASSERT_FALSE(window.empty());
+    // "&CAPTURE" spans rows 625 to 649 under the 624 rows of the picture: its third row.
+    Xdo("mousemove --window " + window + " 234 627 click 1");
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(picture) && fs::file_size(picture) > 0; }, 30s))
+        << "the click on the top rows of \"&CAPTURE\" took no picture";
+    EXPECT_TRUE(station->Running());
+    CloseBox(window);
+    EXPECT_EQ(station->WaitExit(60s), 0);
 }
 
 }  // namespace
