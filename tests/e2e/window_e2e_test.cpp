@@ -144,5 +144,32 @@ TEST_F(WindowOnDesktop, AClickOnTheTopRowsOfCaptureTakesThePicture) {
     EXPECT_EQ(station->WaitExit(60s), 0);
 }
 
+// Started from the menu (its entry announces the start-up), the station tells the launcher that
+// it is up as its window shows: the launcher's busy pointer and "starting" entry end there.
+TEST_F(WindowOnDesktop, TellsTheLauncherItIsUpWhenItsWindowShows) {
+    const fs::path heard = dir_ / "startup-messages.txt";
+    const fs::path ready = dir_ / "listening.txt";
+    Process listener({"/bin/sh", "-c",
+                      "exec python3 '" + std::string(VISTARO_SOURCE_DIR) +
+                          "/tests/e2e/startup_messages.py' 60 >'" + heard.string() + "' 2>'" +
+                          ready.string() + "'"},
+                     Environment());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s));
+    std::vector<std::string> env = Environment();
+    env.push_back("DESKTOP_STARTUP_ID=vistaro-e2e-1_TIME0");
+    Process station({kStation, "--registry", Hive().string()}, env);
+    const auto told = [&] {
+        std::ifstream in(heard);
+        for (std::string line; std::getline(in, line);)
+            if (line == "remove: ID=vistaro-e2e-1_TIME0") return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(told, 30s)) << "the launcher was never told that the station is up";
+    const std::string window = WaitForWindow("Vistaro");
+    ASSERT_FALSE(window.empty());
+    CloseBox(window);
+    EXPECT_EQ(station.WaitExit(60s), 0);
+}
+
 }  // namespace
 }  // namespace vistaro::e2e

@@ -23,6 +23,23 @@ namespace {
 constexpr int kFrameWidth = kWindowFrame.width;
 constexpr int kFrameHeight = kWindowFrame.height;
 
+// The ordinary pointer over a box or dialog that waits for the operator while the station is
+// busy: Qt's override cursor holds for every window of the application.
+class OrdinaryPointer {
+public:
+    explicit OrdinaryPointer(bool busy) : busy_(busy) {
+        if (busy_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~OrdinaryPointer() {
+        if (busy_) QApplication::restoreOverrideCursor();
+    }
+    OrdinaryPointer(const OrdinaryPointer&) = delete;
+    OrdinaryPointer& operator=(const OrdinaryPointer&) = delete;
+
+private:
+    bool busy_;
+};
+
 QString ToQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
@@ -131,6 +148,7 @@ int QtToolkit::MessageBox(Dialog* owner, std::string_view text, std::string_view
     box.setStandardButtons(standard);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // exec() runs its own event loop: the preview keeps ticking and host messages keep coming.
+    const OrdinaryPointer pointer(busy_);
     const int pressed = box.exec();
     for (const Choice& c : choices)
         if (pressed == c.button) return c.result;
@@ -139,6 +157,7 @@ int QtToolkit::MessageBox(Dialog* owner, std::string_view text, std::string_view
 
 int QtToolkit::RunModal(Dialog& dialog, Dialog* owner) {
     DialogWidget widget(dialog, *this, nullptr, owner != nullptr ? WidgetOf(*owner) : nullptr);
+    const OrdinaryPointer pointer(busy_);
     return widget.exec();
 }
 
@@ -306,8 +325,21 @@ std::optional<std::string> QtToolkit::FileSaveDialog(Dialog* owner,
     if (!request.suggestedName.empty()) dialog.selectFile(ToQt(request.suggestedName));
     if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQt(request.defaultExtension));
     // exec() runs its own event loop: the preview keeps ticking and host messages keep coming.
+    const OrdinaryPointer pointer(busy_);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
+}
+
+void QtToolkit::SetBusy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    // Over every window of the station, those shown while it lasts included; the event loop
+    // is blocked meanwhile, so the change goes to the display at once.
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    QGuiApplication::sync();
 }
 
 void QtToolkit::ExitProcess(int code) {
