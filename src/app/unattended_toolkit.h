@@ -57,6 +57,7 @@ public:
                                               const FileSaveRequest& request) override {
         return desktop_.FileSaveDialog(owner, request);
     }
+    void SetBusy(bool busy) override { desktop_.SetBusy(busy); }
     [[noreturn]] void ExitProcess(int code) override;
 
 private:

@@ -137,8 +137,32 @@ public:
     virtual std::optional<std::string> FileSaveDialog(Dialog* owner,
                                                       const FileSaveRequest& request) = 0;
 
+    // While busy the pointer shows the desktop's busy cursor over the station's windows: the
+    // station is blocked in waits of its own and takes no input. A message box or modal dialog
+    // opened meanwhile shows the ordinary pointer, as it waits for the operator.
+    virtual void SetBusy(bool busy) = 0;
+
     // Ends the process with `code` at once (the fatal start-up paths).
     [[noreturn]] virtual void ExitProcess(int code) = 0;
+};
+
+// The busy pointer for as long as it lives, or until lifted.
+class BusyPointer {
+public:
+    explicit BusyPointer(Toolkit& toolkit) : toolkit_(&toolkit) { toolkit.SetBusy(true); }
+    ~BusyPointer() { Lift(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+    // The ordinary pointer again before the end of the scope (a path that ends the process,
+    // which unwinds nothing).
+    void Lift() {
+        if (toolkit_ != nullptr) toolkit_->SetBusy(false);
+        toolkit_ = nullptr;
+    }
+
+private:
+    Toolkit* toolkit_;
 };
 
 }  // namespace vistaro

@@ -16,6 +16,9 @@ constexpr Millis kHeadPowerSettle{500};
 }  // namespace
 
 bool CKeldaDlg::OnInitDialog() {
+    // The start-up blocks for seconds of the camera head's waits, before the window shows and
+    // while it lays out: the pointer says so until the station takes input.
+    BusyPointer busy(toolkit());
     UpdateData(false);  // no radio button selected, empty subject distance
     m_CtrlDown = m_ShiftDown = m_UpKeyDown = m_DownKeyDown = 0;
     m_RightKeyDown = m_LeftKeyDown = m_ZoomInKeyDown = m_ZoomOutKeyDown = 0;
@@ -27,6 +30,7 @@ bool CKeldaDlg::OnInitDialog() {
     m_HeadClass = 0;
 
     if (link_.CamOpen() != CAM_OK) {
+        busy.Lift();  // the process ends here, unwound by nothing
         toolkit().MessageBox(this, "Failure to start device", "Error 0", MbButtons::Ok,
                              MbIcon::None);
         toolkit().ExitProcess(kExitNoDevice);
@@ -39,6 +43,7 @@ bool CKeldaDlg::OnInitDialog() {
     if (m_HeadClass == 0) {
         // The device stays open and the head powered: the process ends here and the system
         // releases the device.
+        busy.Lift();
         toolkit().MessageBox(this, "Camera not found, Close and restart application ", "",
                              MbButtons::Ok, MbIcon::None);
         toolkit().ExitProcess(kExitNoHead);

@@ -97,8 +97,8 @@ int FakeToolkit::MessageBox(Dialog*, std::string_view text, std::string_view cap
         scripted = boxAnswers_.front();
         boxAnswers_.pop_front();
     }
-    messageBoxes_.push_back(
-        {clock_.Now(), std::string(text), std::string(caption), buttons, icon, scripted.answer});
+    messageBoxes_.push_back({clock_.Now(), std::string(text), std::string(caption), buttons, icon,
+                             scripted.answer, busy_});
     Note("box " + (caption.empty() ? '"' + std::string(text) + '"' : std::string(caption)));
     // A modal loop: timers and messages go on while the box is open.
     if (scripted.openFor.count() > 0) RunFor(scripted.openFor);
@@ -258,6 +258,11 @@ std::optional<std::string> FakeToolkit::FileSaveDialog(Dialog* owner,
     fileSaves_.push_back({clock_.Now(), owner, request, answer});
     Note("save dialog " + (answer ? '"' + *answer + '"' : std::string("cancelled")));
     return answer;
+}
+
+void FakeToolkit::SetBusy(bool busy) {
+    busy_ = busy;
+    busyChanges_.push_back({clock_.Now(), busy});
 }
 
 void FakeToolkit::ExitProcess(int code) { throw ProcessExit(code); }

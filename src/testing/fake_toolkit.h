@@ -33,6 +33,7 @@ public:
         MbButtons buttons;
         MbIcon icon;
         int answer;
+        bool busy = false;  // whether the busy pointer was asked for as the box opened
     };
     struct BeepSounded {
         Millis time;
@@ -154,7 +155,16 @@ public:
     bool SetClipboardImage(const ClipboardImage& image) override;
     std::optional<std::string> FileSaveDialog(Dialog* owner,
                                               const FileSaveRequest& request) override;
+    void SetBusy(bool busy) override;
     [[noreturn]] void ExitProcess(int code) override;
+
+    // The busy pointer: whether it shows now, and each change with its time.
+    struct BusyChange {
+        Millis time;
+        bool busy;
+    };
+    bool Busy() const { return busy_; }
+    const std::vector<BusyChange>& BusyChanges() const { return busyChanges_; }
 
 private:
     struct Timer {
@@ -187,6 +197,8 @@ private:
     std::vector<ModalShown> modals_;
     std::vector<JournalEntry> journal_;
     std::map<const Dialog*, WindowState> windows_;
+    bool busy_ = false;
+    std::vector<BusyChange> busyChanges_;
 };
 
 }  // namespace vistaro

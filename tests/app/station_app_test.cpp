@@ -215,6 +215,9 @@ TEST(StationProgram, TakesOnePictureOnTheSimulatedCameraIntoAFolderNamedInAnyScr
     const int status = std::get<std::unique_ptr<Station>>(prepared)->Run(frontEnd);
 
     EXPECT_EQ(status, Code(ExitStatus::Done));
+    // The start-up's busy pointer reached the desktop, and went.
+    EXPECT_FALSE(frontEnd.desktop().BusyChanges().empty());
+    EXPECT_FALSE(frontEnd.desktop().Busy());
     const std::vector<std::uint8_t> jpeg = ReadBytes(picture);
     ASSERT_GE(jpeg.size(), 1000u);
     EXPECT_EQ(jpeg[0], 0xFF);
@@ -350,6 +353,7 @@ TEST(StationProgram, InTheOnePictureModeABoxIsALineOnStandardError) {
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(errors, HasSubstr("Error 0: Failure to start device\n"));
     EXPECT_THAT(frontEnd.desktop().MessageBoxes(), IsEmpty());
+    EXPECT_FALSE(frontEnd.desktop().Busy());
 }
 
 TEST(StationProgram, TheAboutBoxIsCaptionedAsItsSystemSays) {

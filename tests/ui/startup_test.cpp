@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "resources/main_dialog.h"
 #include "support/station_harness.h"
 
@@ -93,6 +95,43 @@ TEST(StationStartup, NoHeadAfterTwoDetectionsEndsWithCodeTwo) {
                 ::testing::Contains("Camera not found, Close and restart application "));
     EXPECT_TRUE(h.registry.Calls().empty());  // no settings loaded or saved
     EXPECT_TRUE(h.device.IsOpen());           // the system releases it when the process ends
+}
+
+// The busy pointer covers the start-up's seconds of waits and is gone on every way out of it:
+// the station taking input, and the two fatal ends, whose boxes wait for the operator.
+TEST(StationStartup, TheBusyPointerCoversTheStartUpAndGoesOnEveryWayOut) {
+    struct Case {
+        const char* faults;
+        std::optional<int> exit;
+    };
+    for (const Case& c : {Case{"", std::nullopt}, Case{"nodevice", 1}, Case{"model=0", 2}}) {
+        SCOPED_TRACE(c.faults);
+        StationHarness h(WithFaults(c.faults));
+        std::optional<int> exit;
+        try {
+            EXPECT_TRUE(h.dlg.OnInitDialog());
+        } catch (const ProcessExit& e) {
+            exit = e.code;
+        }
+        EXPECT_EQ(exit, c.exit);
+        const auto& changes = h.toolkit.BusyChanges();
+        ASSERT_EQ(changes.size(), 2u);
+        EXPECT_TRUE(changes[0].busy);
+        EXPECT_EQ(changes[0].time, Millis(0));  // before the first device request
+        EXPECT_FALSE(changes[1].busy);
+        EXPECT_FALSE(h.toolkit.Busy());
+        if (c.exit) {
+            // A box that ends the station shows the ordinary pointer.
+            ASSERT_FALSE(h.toolkit.MessageBoxes().empty());
+            EXPECT_FALSE(h.toolkit.MessageBoxes().back().busy);
+        } else {
+            // The head's waits, seconds of them, were behind the busy pointer: it goes as the
+            // start-up ends, after the window has been shown.
+            EXPECT_EQ(changes[1].time, h.clock.Now());
+            EXPECT_GT(changes[1].time, Millis(1000));
+            EXPECT_TRUE(h.toolkit.Window(h.dlg).visible);
+        }
+    }
 }
 
 TEST(StationClose, ReadsTheZoomClosesTheLinkThenSaves) {

@@ -37,10 +37,21 @@ public:
     }
     std::function<void()> afterPaint;
 
+    // The widget is made at the frame's size before the first layout gives it the crop's, and
+    // only the painted picture is its own: beyond it what lies below shows and takes the clicks
+    // (the top rows of "&CAPTURE", the window's face), as the station's picture area ends at
+    // the crop.
+    void FitMask(QSize painted) {
+        if (painted.isEmpty() || mask() == QRegion(QRect(QPoint(0, 0), painted))) return;
+        setMask(QRegion(QRect(QPoint(0, 0), painted)));
+    }
+    void FitMask() { FitMask(QSize(display_.m_PaintWidth, display_.m_PaintHeight)); }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         display_.Paint(image_);
         if (image_.pixels.empty()) return;
+        FitMask(QSize(image_.width, image_.height));
         // The painted picture is filled in place every tick; the QImage over its memory is
         // made again only when the picture's size (and so its memory) changes.
         const auto* bits = reinterpret_cast<const uchar*>(image_.pixels.data());
@@ -359,6 +370,7 @@ void DialogWidget::Sync(int id) {
     widget->setGeometry(s.rect.x, s.rect.y, s.rect.width, s.rect.height);
     widget->setEnabled(s.enabled);
     widget->setVisible(s.visible);
+    if (auto* live = dynamic_cast<LivePicture*>(widget)) live->FitMask();
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
         const QPixmap image = ButtonImage(s.image);
         if ((s.source->style & kBitmapButton) && !image.isNull()) {

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,8 +23,43 @@ namespace {
 constexpr int kFrameWidth = kWindowFrame.width;
 constexpr int kFrameHeight = kWindowFrame.height;
 
+// The ordinary pointer over a box or dialog that waits for the operator while the station is
+// busy: Qt's override cursor holds for every window of the application.
+class OrdinaryPointer {
+public:
+    explicit OrdinaryPointer(bool busy) : busy_(busy) {
+        if (busy_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~OrdinaryPointer() {
+        if (busy_) QApplication::restoreOverrideCursor();
+    }
+    OrdinaryPointer(const OrdinaryPointer&) = delete;
+    OrdinaryPointer& operator=(const OrdinaryPointer&) = delete;
+
+private:
+    bool busy_;
+};
+
 QString ToQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+// A top-level window's frame corner: what the station saves and restores as its position. Once
+// the window has a native window, Qt knows the corner from the window manager's frame (on X11
+// its _NET_FRAME_EXTENTS, which come only after the window is mapped); before, it is the point
+// the window was last placed at.
+QPoint FramePosition(const QWidget& window) {
+    if (const QWindow* native = window.windowHandle()) return native->framePosition();
+    return window.pos();
+}
+
+// Puts a top-level window's frame corner at `corner`, shown or not. The native window is told
+// that the point is its frame's (on X11 the north-west gravity of its size hints), so that a
+// window manager puts its frame there rather than its client area, also when the window is
+// mapped before its frame is known: the saved corner comes back as the same corner.
+void PlaceFrame(QWidget& window, QPoint corner) {
+    window.move(corner);
+    if (QWindow* native = window.windowHandle()) native->setFramePosition(corner);
 }
 
 }  // namespace
@@ -112,6 +148,7 @@ int QtToolkit::MessageBox(Dialog* owner, std::string_view text, std::string_view
     box.setStandardButtons(standard);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // exec() runs its own event loop: the preview keeps ticking and host messages keep coming.
+    const OrdinaryPointer pointer(busy_);
     const int pressed = box.exec();
     for (const Choice& c : choices)
         if (pressed == c.button) return c.result;
@@ -120,6 +157,7 @@ int QtToolkit::MessageBox(Dialog* owner, std::string_view text, std::string_view
 
 int QtToolkit::RunModal(Dialog& dialog, Dialog* owner) {
     DialogWidget widget(dialog, *this, nullptr, owner != nullptr ? WidgetOf(*owner) : nullptr);
+    const OrdinaryPointer pointer(busy_);
     return widget.exec();
 }
 
@@ -183,22 +221,27 @@ Rect QtToolkit::WindowRect(const Dialog& dialog) {
         const QPoint at = widget->mapToGlobal(QPoint(0, 0));
         return {at.x(), at.y(), widget->width(), widget->height()};
     }
-    // pos() is the frame's top-left corner, the same point move() sets: the window never drifts.
-    return {widget->pos().x(), widget->pos().y(), widget->width() + kFrameWidth,
-            widget->height() + kFrameHeight};
+    // The frame's corner, the same point MoveWindow sets: the window never drifts.
+    const QPoint corner = FramePosition(*widget);
+    return {corner.x(), corner.y(), widget->width() + kFrameWidth, widget->height() + kFrameHeight};
 }
 
 // The placement calls apply to windows; a sheet places its pages itself and does not honour a
 // page's own requests.
 void QtToolkit::MoveWindow(Dialog& dialog, Point topLeft) {
     if (DialogWidget* widget = WidgetOf(dialog); widget != nullptr && widget->isWindow())
-        widget->move(topLeft.x, topLeft.y);
+        PlaceFrame(*widget, QPoint(topLeft.x, topLeft.y));
 }
 
 void QtToolkit::ResizeWindow(Dialog& dialog, Size outerSize) {
-    if (DialogWidget* widget = WidgetOf(dialog); widget != nullptr && widget->isWindow())
-        widget->SetClientSize(
-            QSize(outerSize.width - kFrameWidth, outerSize.height - kFrameHeight));
+    DialogWidget* widget = WidgetOf(dialog);
+    if (widget == nullptr || !widget->isWindow()) return;
+    // Qt resizes a shown window by its client area's corner, which it has from the window
+    // manager only a moment after the window is mapped (the layout resizes it right after it
+    // shows it): the frame's corner is put back where it was.
+    const QPoint corner = FramePosition(*widget);
+    widget->SetClientSize(QSize(outerSize.width - kFrameWidth, outerSize.height - kFrameHeight));
+    if (widget->isVisible()) PlaceFrame(*widget, corner);
 }
 
 void QtToolkit::SetTopmost(Dialog& dialog, bool topmost) {
@@ -212,8 +255,17 @@ void QtToolkit::SetTopmost(Dialog& dialog, bool topmost) {
 }
 
 void QtToolkit::ShowWindow(Dialog& dialog, bool visible) {
-    if (DialogWidget* widget = WidgetOf(dialog); widget != nullptr && widget->isWindow())
-        widget->setVisible(visible);
+    DialogWidget* widget = WidgetOf(dialog);
+    if (widget == nullptr || !widget->isWindow() || widget->isVisible() == visible) return;
+    if (visible) {
+        // Placed before it is mapped, so that the window manager puts the frame where the
+        // station wants it from the first moment; the native window is made here for that,
+        // as showing it would make it.
+        const QPoint corner = FramePosition(*widget);
+        widget->winId();
+        PlaceFrame(*widget, corner);
+    }
+    widget->setVisible(visible);
 }
 
 bool QtToolkit::IsWindowVisible(const Dialog& dialog) {
@@ -273,8 +325,21 @@ std::optional<std::string> QtToolkit::FileSaveDialog(Dialog* owner,
     if (!request.suggestedName.empty()) dialog.selectFile(ToQt(request.suggestedName));
     if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQt(request.defaultExtension));
     // exec() runs its own event loop: the preview keeps ticking and host messages keep coming.
+    const OrdinaryPointer pointer(busy_);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
+}
+
+void QtToolkit::SetBusy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    // Over every window of the station, those shown while it lasts included; the event loop
+    // is blocked meanwhile, so the change goes to the display at once.
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    QGuiApplication::sync();
 }
 
 void QtToolkit::ExitProcess(int code) {

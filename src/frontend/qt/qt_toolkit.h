@@ -55,10 +55,12 @@ public:
     bool SetClipboardImage(const ClipboardImage& image) override;
     std::optional<std::string> FileSaveDialog(Dialog* owner,
                                               const FileSaveRequest& request) override;
+    void SetBusy(bool busy) override;
     [[noreturn]] void ExitProcess(int code) override;
 
 private:
     std::function<void()> beforeExit_;
+    bool busy_ = false;
     std::map<std::pair<const Dialog*, int>, QTimer*> timers_;
     std::map<const Dialog*, QPointer<DialogWidget>> widgets_;
     // The modeless windows this toolkit created; it deletes them.

@@ -409,6 +409,13 @@ std::optional<std::string> Win32Toolkit::FileSaveDialog(Dialog* owner,
     return Narrow(file);
 }
 
+void Win32Toolkit::SetBusy(bool busy) {
+    // The thread takes no messages while the station is busy, so no WM_SETCURSOR puts the
+    // class cursor back meanwhile; a box's or dialog's loop does, over the box, and the first
+    // mouse move once the station takes messages again.
+    ::SetCursor(::LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
 void Win32Toolkit::ExitProcess(int code) {
     if (beforeExit_) beforeExit_();
     std::fflush(nullptr);

@@ -66,6 +66,7 @@ public:
     bool SetClipboardImage(const ClipboardImage& image) override;
     std::optional<std::string> FileSaveDialog(Dialog* owner,
                                               const FileSaveRequest& request) override;
+    void SetBusy(bool busy) override;
     [[noreturn]] void ExitProcess(int code) override;
 
 private:
