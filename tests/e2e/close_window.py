@@ -6,36 +6,19 @@ manager to press the close box for them.
     close_window.py WINDOW-ID      (the display is $DISPLAY)
 """
 import ctypes
-import ctypes.util
 import sys
 
-
-class ClientMessage(ctypes.Structure):
-    # XClientMessageEvent, padded to the size of an XEvent (24 longs).
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+from x11_client import CLIENT_MESSAGE, ClientMessage, open_display, xlib
 
 
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        sys.exit("close_window.py: cannot open the display")
+    x11 = xlib()
+    display = open_display(x11, "close_window.py")
     window = int(sys.argv[1], 0)
     event = ClientMessage()
-    event.type = 33  # ClientMessage
+    event.type = CLIENT_MESSAGE
     event.window = window
     event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
     event.format = 32

@@ -7,39 +7,18 @@ SECONDS have passed. "ready" goes to standard error once it listens.
     startup_messages.py SECONDS      (the display is $DISPLAY)
 """
 import ctypes
-import ctypes.util
 import select
 import sys
 import time
 
-
-class ClientMessage(ctypes.Structure):
-    # XClientMessageEvent, padded to the size of an XEvent; its data are 20 bytes here, laid
-    # out as the union's five longs.
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 20)]
+from x11_client import CLIENT_MESSAGE, ClientMessage, open_display, xlib
 
 
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-    x11.XPending.argtypes = [ctypes.c_void_p]
-    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-    x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        sys.exit("startup_messages.py: cannot open the display")
+    x11 = xlib()
+    display = open_display(x11, "startup_messages.py")
     begin = x11.XInternAtom(display, b"_NET_STARTUP_INFO_BEGIN", 0)
     more = x11.XInternAtom(display, b"_NET_STARTUP_INFO", 0)
     # The messages go to the root window with PropertyChangeMask.
@@ -54,7 +33,7 @@ def main():
             select.select([x11.XConnectionNumber(display)], [], [], 0.1)
             continue
         x11.XNextEvent(display, ctypes.byref(event))
-        if event.type != 33 or event.message_type not in (begin, more):
+        if event.type != CLIENT_MESSAGE or event.message_type not in (begin, more):
             continue
         if event.message_type == begin:
             pending = b""
