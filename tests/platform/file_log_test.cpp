@@ -227,7 +227,9 @@ TEST_F(FileLogTest, AFileKeptToASizeIsMovedAsideWithOneOldCopy) {
     }
     EXPECT_EQ(ReadText(LogPath()), line(7) + line(8));
     {
-        std::ofstream(test::U8Path(LogPath()), std::ios::app) << std::string(200, 'x') << "\n";
+        // Binary, so that Windows writes the newline as the log does: one byte.
+        std::ofstream(test::U8Path(LogPath()), std::ios::app | std::ios::binary)
+            << std::string(200, 'x') << "\n";
         auto log = MakeLog();
         std::string error;
         ASSERT_TRUE(log->OpenFile(LogPath(), error, rules)) << error;
