@@ -23,8 +23,27 @@
 namespace vistaro::sim {
 namespace {
 
-// Pictures beyond this size in either direction are refused rather than allocated.
-constexpr std::uint32_t kMaxSide = 32768;
+// Pictures past these bounds are refused from their headers, before anything is allocated:
+// the file's few bytes could otherwise claim gigabytes. A scene is looked at by a camera of at
+// most 720 x 480, reduced while decoding to a short side of kJpegMinShortSide, so a photograph
+// of any current camera is ample. 64 megapixels keep the decode within a few hundred MB (a
+// progressive JPEG keeps the whole picture's coefficients, up to 6 bytes a pixel, and a PPM is
+// held whole at 3 bytes a pixel).
+constexpr std::uint64_t kMaxPixels = 64'000'000;
+constexpr std::uint32_t kMaxSide = 32768;  // a panorama's strip, its pixels still within bound
+static_assert(kMaxPixels >= std::uint64_t{8688} * 5792, "a 50-megapixel photograph is taken");
+static_assert(kMaxPixels * 6 <= std::uint64_t{400} << 20, "the largest decode stays small");
+static_assert(std::uint64_t{kMaxSide} * kMaxSide > kMaxPixels, "either bound can refuse");
+
+// Empty when `width` x `height` is within the bounds, otherwise the refusal naming both.
+std::string SizeRefusal(std::uint32_t width, std::uint32_t height) {
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (width <= kMaxSide && height <= kMaxSide && pixels <= kMaxPixels) return {};
+    return "picture of " + std::to_string(width) + "x" + std::to_string(height) + " (" +
+           std::to_string(pixels / 1'000'000) + " megapixels) is past the bound of " +
+           std::to_string(kMaxPixels / 1'000'000) + " megapixels and " + std::to_string(kMaxSide) +
+           " pixels a side";
+}
 
 // --- PPM ---------------------------------------------------------------------------------------
 
@@ -88,6 +107,15 @@ struct JpegReader {
     ~JpegReader() { jpeg_destroy_decompress(&cinfo); }
 };
 
+// True, with the refusal as the reader's message, when the header's size is past the bounds.
+// Its own frame holds the text, so RunJpegDecode's stays free of objects with destructors.
+bool SizeRefused(JpegReader& reader, std::uint32_t width, std::uint32_t height) {
+    const std::string refusal = SizeRefusal(width, height);
+    if (refusal.empty()) return false;
+    std::snprintf(reader.error.message, sizeof reader.error.message, "%s", refusal.c_str());
+    return true;
+}
+
 // Plain C-style on purpose (see JpegErrorManager): no automatic objects with destructors.
 bool RunJpegDecode(JpegReader& reader, std::span<const std::uint8_t> data, RgbImage& image) {
     jpeg_decompress_struct& cinfo = reader.cinfo;
@@ -99,11 +127,8 @@ bool RunJpegDecode(JpegReader& reader, std::span<const std::uint8_t> data, RgbIm
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE);
-    if (cinfo.image_width > kMaxSide || cinfo.image_height > kMaxSide) {
-        std::snprintf(reader.error.message, sizeof reader.error.message,
-                      "picture of %ux%u is too large", cinfo.image_width, cinfo.image_height);
-        return false;
-    }
+    // Before jpeg_start_decompress, which allocates the buffers the header asks for.
+    if (SizeRefused(reader, cinfo.image_width, cinfo.image_height)) return false;
     cinfo.out_color_space = JCS_RGB;
     const std::uint32_t shortSide = std::min(cinfo.image_width, cinfo.image_height);
     unsigned int denom = 1;
@@ -147,9 +172,13 @@ bool DecodePpm(std::span<const std::uint8_t> data, RgbImage& image, std::string&
         reason = "PPM maxval " + std::to_string(maxval) + " is not supported, only 255";
         return false;
     }
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
+    if (width == 0 || height == 0) {
         reason =
             "PPM size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range";
+        return false;
+    }
+    if (const std::string refusal = SizeRefusal(width, height); !refusal.empty()) {
+        reason = "PPM " + refusal;
         return false;
     }
     const std::size_t bytes = std::size_t{3} * width * height;

@@ -502,6 +502,38 @@ TEST_F(PictureFiles, LargeJpegIsReducedWhileDecoding) {
     }
 }
 
+// A tiny 4:2:0 JPEG whose frame header claims `width` x `height`. A progressive one's decode
+// would hold the whole picture's coefficients (3 bytes a pixel) before reading any data.
+Bytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool progressive) {
+    std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitCompress(), tjDestroy);
+    const Bytes rgb = HalfAndHalf(16, 16, kRed, kBlue);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(tj.get(), rgb.data(), 16, 0, 16, TJPF_RGB, &out, &size, TJSAMP_420,
+                               50, progressive ? TJFLAG_PROGRESSIVE : 0);
+    Bytes jpeg(out, out + (rc == 0 ? size : 0));
+    tjFree(out);
+    EXPECT_EQ(rc, 0) << tjGetErrorStr2(tj.get());
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+// A header at the bound is decoded, reduced as any large photograph is.
+TEST_F(PictureFiles, JpegAtTheSizeBoundIsTaken) {
+    RgbImage image;
+    std::string reason;
+    EXPECT_TRUE(DecodeJpeg(JpegClaiming(8000, 8000, false), image, reason)) << reason;
+    EXPECT_EQ(image.width, 2000u);
+}
+
 struct BadFile {
     const char* name;
     std::function<Bytes()> content;  // null: the file is not there at all
@@ -559,6 +591,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "truncated"},
         BadFile{"MalformedPpm", [] { return Text("P6\n2 x\n255\n"); }, "malformed"},
         BadFile{"EmptyPpm", [] { return Text("P6\n0 2\n255\n"); }, "out of range"},
+        // Headers claiming far more than a scene needs are refused before anything is
+        // allocated; those at the bound get as far as their missing data.
+        BadFile{"HugePpm", [] { return Concat(Text("P6 31744 31868 255\n"), Bytes(6)); },
+                "PPM picture of 31744x31868 (1011 megapixels) is past the bound of 64 megapixels"},
+        BadFile{"PpmOnePixelPastTheBound",
+                [] { return Concat(Text("P6\n8001 8000\n255\n"), Bytes(6)); },
+                "picture of 8001x8000 (64 megapixels) is past the bound"},
+        BadFile{"PpmSidePastTheBound", [] { return Concat(Text("P6\n32769 1\n255\n"), Bytes(6)); },
+                "32768 pixels a side"},
+        BadFile{"PpmAtTheBound", [] { return Concat(Text("P6\n8000 8000\n255\n"), Bytes(6)); },
+                "truncated"},
+        BadFile{"HugeProgressiveJpeg", [] { return JpegClaiming(31744, 31868, true); },
+                "JPEG: picture of 31744x31868 (1011 megapixels) is past the bound of 64 "
+                "megapixels"},
+        BadFile{"HugeBaselineJpeg", [] { return JpegClaiming(40000, 30000, false); },
+                "JPEG: picture of 40000x30000 (1200 megapixels)"},
         BadFile{"NotAPicture", [] { return Text("hello, camera"); }, "not a JPEG or PPM"},
         BadFile{"TruncatedJpeg", HalfAJpeg, "JPEG: Premature end"},
         BadFile{"GarbledJpeg",
