@@ -109,6 +109,21 @@ TEST_F(FrameToolTest, DecodesToPackedAndImages) {
     EXPECT_TRUE(std::equal(bgr.begin(), bgr.end(), bmp.begin() + 54)) << "bottom-up BGR as is";
 }
 
+// A small device frame whose frame header claims `width` x `height`.
+Bytes FrameClaiming(std::uint16_t width, std::uint16_t height) {
+    Bytes f = jpegtest::DeviceFrame(32, 16, jpegtest::Content::kFlat, 75);
+    for (std::size_t i = 2; i + 9 < f.size(); ++i)
+        if (f[i] == 0xFF && f[i + 1] == 0xC0) {
+            f[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            f[i + 6] = static_cast<std::uint8_t>(height);
+            f[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            f[i + 8] = static_cast<std::uint8_t>(width);
+            return f;
+        }
+    ADD_FAILURE() << "no frame header";
+    return f;
+}
+
 struct RefusalCase {
     const char* name;
     Bytes (*make)();
@@ -154,8 +169,43 @@ INSTANTIATE_TEST_SUITE_P(
                                 o),
                             0xC4);
                     },
-                    "4:2:2"}),
+                    "4:2:2"},
+        // Headers claiming more than the data could be are refused before the output is
+        // allocated: at once, where a decode of 65535 x 65535 takes gigabytes.
+        RefusalCase{"HeaderClaims65535x65535", [] { return FrameClaiming(65535, 65535); },
+                    "frame of 65535 x 65535 is past the bound of 4096 x 4096"},
+        RefusalCase{"HeaderClaimsOneColumnPastTheBound", [] { return FrameClaiming(4097, 16); },
+                    "frame of 4097 x 16 is past the bound of 4096 x 4096"},
+        RefusalCase{"DataCannotHoldTheMcus", [] { return FrameClaiming(4096, 4096); },
+                    "cannot hold the 131072 MCUs of 4096 x 4096 (at least 20 bits each)"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Frames within the bounds decode as before: the widest, and a flat one, whose MCUs take
+// little more than the fewest bits any MCU can.
+TEST_F(FrameToolTest, DecodesFramesAtTheBounds) {
+    struct Case {
+        std::uint32_t width, height;
+        jpegtest::Content content;
+        int quality;
+    };
+    for (const Case c : {Case{4096, 8, jpegtest::Content::kNatural, 75},
+                         Case{2048, 2048, jpegtest::Content::kFlat, 1}}) {
+        const fs::path in =
+            Write("in.jpg", jpegtest::DeviceFrame(c.width, c.height, c.content, c.quality));
+        const ProgramRun r = Tool({"decode", U8Text(in), U8Text(dir_ / "o.yuyv")});
+        ASSERT_EQ(r.status, 0) << c.width << " x " << c.height << ": " << r.err;
+        EXPECT_EQ(Read(dir_ / "o.yuyv").size(), std::size_t{c.width} * c.height * 2);
+    }
+}
+
+// info shows the headers of a frame past the bounds and says why it goes no further.
+TEST_F(FrameToolTest, InfoOnAHugeHeaderShowsItsSegmentsAndTheBound) {
+    const fs::path in = Write("in.jpg", FrameClaiming(65535, 65535));
+    const ProgramRun r = Tool({"info", U8Text(in)});
+    EXPECT_EQ(r.status, 65);
+    EXPECT_NE(r.out.find("SOF0 baseline frame header"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("past the bound of 4096 x 4096"), std::string::npos) << r.err;
+}
 
 TEST_F(FrameToolTest, UsageAndHelp) {
     const fs::path in =

@@ -3,6 +3,7 @@
 // and the conversion that the live preview runs on every frame.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +28,24 @@ constexpr int kExitDataError = 65;
 constexpr int kExitNoInput = 66;
 constexpr int kExitCantCreate = 73;
 
+// What a frame's header may claim before anything is allocated for it. A header alone, a few
+// bytes, can state 65535 x 65535: the output, its conversion and the file written take 8 bytes
+// a pixel. The device's frames are at most 720 x 480; 4096 x 4096 leaves room for any test
+// frame and keeps the tool within 128 MiB.
+constexpr std::uint32_t kMaxFrameSide = 4096;
+constexpr std::uint64_t kMaxFramePixels = std::uint64_t{kMaxFrameSide} * kMaxFrameSide;
+static_assert(kMaxFramePixels >= std::uint64_t{720} * 480 * 40, "far past the device's frames");
+static_assert(kMaxFramePixels * 8 <= std::uint64_t{128} << 20, "the tool's buffers stay small");
+
+// The fewest bits an MCU (two luminance blocks, one of each chrominance) takes in a whole
+// frame with the built-in tables: each block a DC difference of category 0 and at once the
+// end of block. Luminance: DC "00" (T.81 K.3) and EOB "1010" (K.5); chrominance: DC "00"
+// (K.4) and EOB "00" (K.6). Any other content takes more bits, and stuffed bytes only add.
+constexpr std::uint32_t kLumaBlockMinBits = 2 + 4;
+constexpr std::uint32_t kChromaBlockMinBits = 2 + 2;
+constexpr std::uint32_t kMcuMinBits = 2 * kLumaBlockMinBits + 2 * kChromaBlockMinBits;
+static_assert(kMcuMinBits == 20);
+
 constexpr const char* kUsage =
     "usage: vistaro-frame decode IN.jpg OUT.yuyv|OUT.ppm|OUT.bmp\n"
     "       vistaro-frame info IN.jpg\n"
@@ -47,6 +66,8 @@ constexpr const char* kUsage =
     "          block's end that it holds.\n"
     "  bench   decode and BGR24 conversion time per frame: median and fastest of RUNS\n"
     "          (default 200).\n"
+    "Frames past 4096 x 4096 pixels are refused from their headers, and decode refuses a\n"
+    "frame whose data is too short to hold its MCUs, before allocating its output.\n"
     "Exit status: 0 success, 64 usage, 65 frame refused or not whole, 66 input unreadable,\n"
     "73 output not written.\n";
 
@@ -110,7 +131,32 @@ bool ReadFrame(const std::string& path, Frame& frame, int& status) {
         status = kExitDataError;
         return false;
     }
+    if (frame.width > kMaxFrameSide || frame.height > kMaxFrameSide) {
+        std::fprintf(stderr, "vistaro-frame: %s: frame of %u x %u is past the bound of %u x %u\n",
+                     path.c_str(), frame.width, frame.height, kMaxFrameSide, kMaxFrameSide);
+        status = kExitDataError;
+        return false;
+    }
     return true;
+}
+
+// Whether the entropy-coded data could hold every MCU of the stream at the fewest bits an MCU
+// takes; when it cannot, the frame cannot be whole, which a decode tells only after allocating
+// and running through every MCU of the stated size.
+bool DataCanHoldTheFrame(const std::string& path, const Frame& frame) {
+    vistaro::JpegDecInfo info;
+    (void)vistaro::JpegDecGetInfo(frame.decoder.get(), &info);  // the headers were read
+    const std::uint64_t mcus =
+        std::uint64_t{(frame.width + 15u) / 16u} * ((frame.height + 7u) / 8u);
+    const std::uint64_t bytes =
+        frame.data.size() > info.entropyOffset ? frame.data.size() - info.entropyOffset : 0;
+    if (bytes * 8 >= mcus * kMcuMinBits) return true;
+    std::fprintf(stderr,
+                 "vistaro-frame: %s: the frame is not whole: %llu bytes of entropy-coded data "
+                 "cannot hold the %llu MCUs of %u x %u (at least %u bits each)\n",
+                 path.c_str(), static_cast<unsigned long long>(bytes),
+                 static_cast<unsigned long long>(mcus), frame.width, frame.height, kMcuMinBits);
+    return false;
 }
 
 enum class Wholeness : std::uint8_t { kRequired, kReported };
@@ -142,6 +188,7 @@ int Decode(const std::string& in, const std::string& out, vistaro::frametool::Fr
     Frame frame;
     int status = 0;
     if (!ReadFrame(in, frame, status)) return status;
+    if (!DataCanHoldTheFrame(in, frame)) return kExitDataError;
     Bytes packed;
     if (!DecodeFrame(in, frame, packed)) return kExitDataError;
 
