@@ -526,12 +526,14 @@ Bytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool progressive) 
     return jpeg;
 }
 
-// A header at the bound is decoded, reduced as any large photograph is.
+// A picture at the bound is decoded, reduced as any large photograph is.
 TEST_F(PictureFiles, JpegAtTheSizeBoundIsTaken) {
+    const Bytes grey(std::size_t{8000} * 8000, 90);
     RgbImage image;
     std::string reason;
-    EXPECT_TRUE(DecodeJpeg(JpegClaiming(8000, 8000, false), image, reason)) << reason;
+    ASSERT_TRUE(DecodeJpeg(MakeJpeg(grey, 8000, 8000, true), image, reason)) << reason;
     EXPECT_EQ(image.width, 2000u);
+    EXPECT_EQ(image.height, 2000u);
 }
 
 struct BadFile {
