@@ -81,7 +81,9 @@ private:
     // Sets a value as read from a file: a new value goes to the end of the section.
     void SetValueAsRead(HiveValue value, std::string text);
     void AppendLine(std::string text) { items_.push_back(Item{false, {}, std::move(text)}); }
-    void Reindex();
+    // Points the index at the values from item `first` on, after items there were inserted or
+    // erased.
+    void ReindexFrom(std::size_t first);
 
     std::string path_;
     std::vector<Item> items_;
