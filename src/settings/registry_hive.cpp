@@ -170,20 +170,22 @@ void HiveKey::SetValue(std::string_view name, RegType type, std::span<const std:
         item.text.clear();
         return;
     }
-    std::size_t position = 0;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].is_value) position = i + 1;
-    }
+    // Searched from the end: only the comments that close the section lie behind the last
+    // value, so that setting many new values costs time in proportion to their number.
+    std::size_t position = items_.size();
+    while (position > 0 && !items_[position - 1].is_value) --position;
     Item item{true, HiveValue{std::string(name), type, {data.begin(), data.end()}}, {}};
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
-    Reindex();
+    ReindexFrom(position);
 }
 
 bool HiveKey::DeleteValue(std::string_view name) {
     const auto it = index_.find(FoldName(name));
     if (it == index_.end()) return false;
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(it->second));
-    Reindex();
+    const std::size_t position = it->second;
+    index_.erase(it);
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(position));
+    ReindexFrom(position);
     return true;
 }
 
@@ -195,10 +197,9 @@ std::vector<const HiveValue*> HiveKey::Values() const {
     return values;
 }
 
-void HiveKey::Reindex() {
-    index_.clear();
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].is_value) index_.emplace(FoldName(items_[i].value.name), i);
+void HiveKey::ReindexFrom(std::size_t first) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+        if (items_[i].is_value) index_.insert_or_assign(FoldName(items_[i].value.name), i);
     }
 }
 
@@ -389,13 +390,11 @@ private:
 
     void Insert(HiveKey::Item item) {
         auto& items = current_->items_;
-        if (item.is_value) {
-            current_->index_.emplace(FoldName(item.value.name), cursor_);
-        }
-        const bool at_end = cursor_ == items.size();
         items.insert(items.begin() + static_cast<std::ptrdiff_t>(cursor_), std::move(item));
+        // Only the lines from the cursor on moved (at most the comments closing a section that
+        // is named again), so the index is mended there alone.
+        current_->ReindexFrom(cursor_);
         ++cursor_;
-        if (!at_end) current_->Reindex();
     }
 
     bool ReadLine(std::string_view line, std::size_t number) {

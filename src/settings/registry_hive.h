@@ -40,6 +40,13 @@ namespace vistaro {
 // The root under which the port's key paths live.
 inline constexpr std::string_view kHiveCurrentUser = "HKEY_CURRENT_USER";
 
+// The largest hive file the station reads, far beyond what any settings honestly need: a larger
+// file is not taken for settings but moved aside, so nothing may write one (the settings tool
+// refuses an import that would). kMaxHiveText says it in messages.
+inline constexpr std::size_t kMaxHiveBytes = std::size_t{16} << 20;
+inline constexpr std::string_view kMaxHiveText = "16 MiB";
+static_assert(kMaxHiveBytes == 16 * 1024 * 1024, "kMaxHiveText names the limit");
+
 class Hive;
 
 struct HiveValue {
@@ -81,7 +88,9 @@ private:
     // Sets a value as read from a file: a new value goes to the end of the section.
     void SetValueAsRead(HiveValue value, std::string text);
     void AppendLine(std::string text) { items_.push_back(Item{false, {}, std::move(text)}); }
-    void Reindex();
+    // Points the index at the values from item `first` on, after items there were inserted or
+    // erased.
+    void ReindexFrom(std::size_t first);
 
     std::string path_;
     std::vector<Item> items_;

@@ -463,6 +463,25 @@ TEST_F(HiveFileTest, ChangesStayPendingWhileTheFileCannotBeWritten) {
     EXPECT_EQ(DwordIn(ParseFile(path_), kVistaro, "Zoom Position"), 340);
 }
 
+// A hive larger than the station reads would be moved aside at the next start, every setting
+// in it with it: such a save is refused and the file kept as it was.
+TEST_F(HiveFileTest, ASaveThatWouldOutgrowTheReadableSizeIsRefused) {
+    ASSERT_EQ(SaveDword(*Station(), kVistaro, "Zoom Position", 340), RegStatus::Ok);
+    const std::string before = ReadText(path_);
+    auto station = Station();
+    RegKey key;
+    ASSERT_EQ(station->CreateKey(kVistaro, key), RegStatus::Ok);
+    ASSERT_EQ(station->SetString(key, "JPG File Name", std::string(kMaxHiveBytes, 'x')),
+              RegStatus::Ok);
+    EXPECT_EQ(station->CloseKey(key), RegStatus::IoError);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("it would be larger than 16 MiB, which is not read back; the "
+                                "changes stay pending"),
+              std::string::npos)
+        << messages_[0];
+    EXPECT_TRUE(ReadText(path_) == before);
+}
+
 // A FIFO, a folder or a device where the hive belongs is not the station's to replace or move
 // aside: it runs on the defaults in memory, says so once, and saves nothing.
 TEST_F(HiveFileTest, AnythingButARegularFileIsLeftAloneAndNothingIsSaved) {

@@ -437,6 +437,53 @@ TEST(HiveLayout, NewValuesGoAfterTheLastValueAndCommentsStay) {
                                        "\"D\"=dword:00000004\n");
 }
 
+// Values inserted before a section's closing comments, or erased before others, move the lines
+// behind them: each name must still find its own value afterwards.
+TEST(HiveLayout, NamesFindTheirValuesAfterLinesMoved) {
+    const std::string file = std::string(kHeader) +
+                             "\n[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
+                             "\"A\"=dword:00000001\n"
+                             "; B follows\n"
+                             "\"B\"=dword:00000002\n"
+                             "\n; the end\n"
+                             "\n[HKEY_CURRENT_USER\\Software\\VistaroC]\n";
+    Hive hive = ParseOk(file);
+    HiveKey& key = hive.CreateKey(kVistaro);
+    key.SetValue("C", RegType::Dword, Bytes{3, 0, 0, 0});
+    key.SetValue("D", RegType::Dword, Bytes{4, 0, 0, 0});
+    EXPECT_TRUE(key.DeleteValue("a"));
+    EXPECT_EQ(key.FindValue("A"), nullptr);
+    key.SetValue("b", RegType::Dword, Bytes{0x22, 0, 0, 0});
+    key.SetValue("c", RegType::Dword, Bytes{0x33, 0, 0, 0});
+    key.SetValue("d", RegType::Dword, Bytes{0x44, 0, 0, 0});
+    // The same key named again in an imported file: new values go before its closing comments.
+    HiveError error;
+    ASSERT_TRUE(ImportHive(
+        AsBytes(std::string(kHeader) + "[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
+                                       "\"E\"=dword:00000005\n\"C\"=-\n\"F\"=dword:00000006\n"
+                                       "\"e\"=dword:00000055\n"),
+        hive, error))
+        << error.ToString();
+    const HiveKey* read = hive.FindKey(kVistaro);
+    ASSERT_NE(read, nullptr);
+    for (const auto& [name, first] : {std::pair{"B", 0x22}, {"D", 0x44}, {"E", 0x55}, {"F", 6}}) {
+        SCOPED_TRACE(name);
+        const HiveValue* value = read->FindValue(name);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->data[0], first);
+    }
+    EXPECT_EQ(read->FindValue("C"), nullptr);
+    EXPECT_EQ(SerializeHive(hive), std::string(kHeader) +
+                                       "\n[HKEY_CURRENT_USER\\Software\\Vistaro]\n"
+                                       "; B follows\n"
+                                       "\"B\"=dword:00000022\n"
+                                       "\"D\"=dword:00000044\n"
+                                       "\"E\"=dword:00000055\n"
+                                       "\"F\"=dword:00000006\n"
+                                       "\n; the end\n"
+                                       "\n[HKEY_CURRENT_USER\\Software\\VistaroC]\n");
+}
+
 TEST(HiveLayout, UnchangedValuesKeepTheirText) {
     // Not how we would write them, but nobody changed them.
     const std::string file = std::string(kHeader) +

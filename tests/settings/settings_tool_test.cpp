@@ -24,6 +24,7 @@
 #include "platform/win32/win_registry.h"
 #include "vistaro-settings/settings_import.h"
 #else
+#include "platform/posix/hive_file_registry.h"
 #include "platform/posix/station_socket.h"
 #endif
 
@@ -497,6 +498,70 @@ TEST_F(SettingsTool, ShowRefusesADamagedHiveAndLeavesItInPlace) {
     EXPECT_EQ(run.status, 65);
     EXPECT_THAT(run.err, HasSubstr(hive_ + ": line 1"));
     EXPECT_EQ(ReadFile(hive_), "not a hive\n");
+}
+
+// One limit for the station's read and the tool's import: a hive of exactly kMaxHiveBytes is
+// imported and read, one byte more is refused at import and moved aside by the station.
+TEST_F(SettingsTool, TheHiveGrowsNoLargerThanTheStationReads) {
+    // A file in the hive's own form, which an import into no hive stores byte for byte.
+    const auto hiveOf = [](std::size_t size) {
+        const std::string head =
+            std::string(kHeader) + "[HKEY_CURRENT_USER\\Software\\Vistaro]\n\"JPG File Name\"=\"";
+        const std::string tail = ".JPG\"\n";
+        return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+    };
+    const auto stationReads = [&](const std::string& path, std::string& complaints) {
+        complaints.clear();
+        HiveFileOptions options;
+        options.error_sink = [&](std::string_view message) { complaints += message; };
+        HiveFileRegistry station(path, options);
+        RegKey key = kNoRegKey;
+        EXPECT_EQ(station.CreateKey("Software\\Vistaro", key), RegStatus::Ok);
+        return station.QueryValue(key, "JPG File Name", {}).size;
+    };
+
+    const std::string largest = hiveOf(kMaxHiveBytes);
+    const test::ProgramRun accepted = Tool({"import", File("largest.reg", largest)});
+    ASSERT_EQ(accepted.status, 0) << accepted.err;
+    ASSERT_TRUE(Stored() == largest);
+    std::string complaints;
+    // All of it: the file but its 98 bytes of header, key and quotes, and the value's NUL.
+    EXPECT_EQ(stationReads(hive_, complaints), kMaxHiveBytes - 98 + 5);
+    EXPECT_EQ(complaints, "");
+
+    // Growing it by a byte, or by a second value, is refused and leaves the hive as it was.
+    const std::string value = "\"Path\"=\"" + std::string(9u << 20, 'p') + "\"\n";
+    for (const std::string& text :
+         {hiveOf(kMaxHiveBytes + 1),
+          std::string(kHeader) + "[HKEY_CURRENT_USER\\Software\\Vistaro]\n" + value}) {
+        const test::ProgramRun refused = Tool({"import", File("larger.reg", text)});
+        EXPECT_EQ(refused.status, 65);
+        EXPECT_THAT(refused.err, HasSubstr("larger.reg: the settings would grow to "));
+        EXPECT_THAT(refused.err, HasSubstr("more than the 16 MiB (16777216 bytes) the station "
+                                           "reads; nothing imported"));
+        EXPECT_TRUE(Stored() == largest);
+    }
+
+    // A larger hive put there otherwise: show says what the station does with it, and does it
+    // not itself; the station then moves it aside.
+    const std::string larger = hiveOf(kMaxHiveBytes + 1);
+    WriteFile(hive_, larger);
+    const test::ProgramRun show = Tool({"show"});
+    EXPECT_EQ(show.status, 65);
+    EXPECT_EQ(show.out, "");
+    EXPECT_THAT(show.err, HasSubstr(hive_ + ": larger than 16 MiB (the station will move this "
+                                            "file aside unread and start from its defaults)"));
+    EXPECT_TRUE(ReadFile(hive_) == larger);
+    EXPECT_EQ(stationReads(hive_, complaints), 0u);
+    EXPECT_THAT(complaints, HasSubstr("(larger than 16 MiB); moved it to " + hive_ + ".damaged-"));
+    std::vector<std::string> aside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_.path())) {
+        if (entry.path().filename().string().starts_with("registry.reg.damaged-")) {
+            aside.push_back(ReadFile(entry.path().string()));
+        }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(aside[0] == larger);
 }
 
 TEST_F(SettingsTool, APasswordChangeSaysWhenAStationIsRunning) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "settings/password_hash.h"
 
@@ -137,6 +138,15 @@ ImportResult PlanImport(std::span<const std::uint8_t> bytes, const Hive& current
     if (std::string refusal = Refusal(result.plan); !refusal.empty()) {
         result.outcome = ImportOutcome::Refused;
         result.problem = std::move(refusal);
+        return result;
+    }
+    // The station moves a larger hive aside unread, so such an import would lose every
+    // setting. Measured in the hive file's own form, whatever stores the settings.
+    if (const std::size_t size = SerializeHive(merged).size(); size > kMaxHiveBytes) {
+        result.outcome = ImportOutcome::Refused;
+        result.problem = "the settings would grow to " + std::to_string(size) +
+                         " bytes, more than the " + std::string(kMaxHiveText) + " (" +
+                         std::to_string(kMaxHiveBytes) + " bytes) the station reads";
         return result;
     }
     const std::optional<std::size_t> hashed = HashClearPasswords(result.plan, hash);

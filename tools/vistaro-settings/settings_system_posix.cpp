@@ -72,6 +72,12 @@ std::optional<Hive> ReadSettings(const std::string& path, int& status) {
             return std::nullopt;
         case FileRead::Ok: break;
     }
+    if (bytes.size() > kMaxHiveBytes) {
+        Complain(path + ": larger than " + std::string(kMaxHiveText) +
+                 " (the station will move this file aside unread and start from its defaults)");
+        status = kExitDataError;
+        return std::nullopt;
+    }
     HiveError error;
     std::optional<Hive> hive = ParseHive(bytes, error);
     if (!hive) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -19,8 +20,6 @@ namespace vistaro {
 
 namespace {
 
-// Larger than any settings hive could honestly grow; a bigger file is not ours.
-constexpr off_t kMaxHiveBytes = 16 << 20;
 constexpr mode_t kFileMode = 0600;
 
 std::string ErrnoText(int error) { return std::generic_category().message(error); }
@@ -225,8 +224,9 @@ HiveFileRegistry::ReadResult HiveFileRegistry::ReadFile(Hive& hive, std::string&
         return ReadResult::Failed;
     }
     stamp = StampOf(st);
-    if (st.st_size > kMaxHiveBytes) {
-        error = {0, "larger than 16 MiB"};
+    // A bigger file is not ours: no settings hive grows that large.
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxHiveBytes) {
+        error = {0, "larger than " + std::string(kMaxHiveText)};
         return ReadResult::Damaged;
     }
     bytes.resize(static_cast<std::size_t>(st.st_size));
@@ -436,6 +436,12 @@ RegStatus HiveFileRegistry::Flush() {
     }
     for (const Change& change : journal_) Apply(merged, change);
     const std::string text = SerializeHive(merged);
+    if (text.size() > kMaxHiveBytes) {
+        // Written, it would be moved aside at the next read and every setting in it lost.
+        Report("cannot save the settings hive " + path_ + ": it would be larger than " +
+               std::string(kMaxHiveText) + ", which is not read back; the changes stay pending");
+        return RegStatus::IoError;
+    }
 
     if (read != ReadResult::Ok || text != bytes) {
         if (const RegStatus status = WriteAtomically(text); status != RegStatus::Ok) {
