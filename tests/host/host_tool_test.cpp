@@ -1,21 +1,25 @@
 // vistaro-host as a user runs it: the built program against a fake station (its socket served on
 // a thread of this test) in a private folder. Capturing pictures needs a desktop; those cases
 // are in tests/e2e/host_e2e_test.cpp.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/host_channel.h"
+#include "platform/posix/station_socket.h"
 #include "support/fake_station.h"
 #include "support/temp_dir.h"
 
@@ -275,6 +279,77 @@ TEST_F(HostTool, AStationThatDoesNotAnswerTimesOut) {
         EXPECT_EQ(run.status, 2);
         EXPECT_THAT(run.err, StartsWith(std::string("vistaro-host: ") + c.message));
     }
+}
+
+// A station that is stopped with its queue of new connections full: it listens with the
+// smallest queue and never accepts, and the queue is filled by connections of the test's own.
+// Linux then refuses further connects at once with EAGAIN (a blocking one waits for room).
+class FullBacklog {
+public:
+    explicit FullBacklog(const std::string& path) : listener_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        const auto* where = reinterpret_cast<const sockaddr*>(&address);
+        if (::bind(listener_.get(), where, sizeof address) != 0 ||
+            ::listen(listener_.get(), 0) != 0) {
+            return;
+        }
+        while (fillers_.size() < 16) {
+            OwnedFd filler(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            if (::connect(filler.get(), where, sizeof address) != 0) {
+                full_ = errno == EAGAIN;
+                return;
+            }
+            fillers_.push_back(std::move(filler));
+        }
+    }
+    bool full() const { return full_; }
+    // The station wakes up: takes every connection waiting, and keeps them without a word.
+    void Drain() {
+        const int flags = ::fcntl(listener_.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(listener_.get(), F_SETFL, flags | O_NONBLOCK) != 0) return;
+        for (;;) {
+            OwnedFd taken(::accept(listener_.get(), nullptr, nullptr));
+            if (!taken.valid()) return;
+            taken_.push_back(std::move(taken));
+        }
+    }
+
+private:
+    OwnedFd listener_;
+    std::vector<OwnedFd> fillers_;
+    std::vector<OwnedFd> taken_;
+    bool full_ = false;
+};
+
+TEST_F(HostTool, AStationThatLetsNobodyInTimesOutOnTheConnect) {
+    FullBacklog stopped(socket_);
+    ASSERT_TRUE(stopped.full());
+    for (const char* command : {"hide", "register", "close"}) {
+        SCOPED_TRACE(command);
+        const auto start = std::chrono::steady_clock::now();
+        const ToolRun run = Run({"--timeout", "1", command});
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "vistaro-host: the station on " + socket_ +
+                               " did not accept the connection within 1 s\n");
+        // It waited for the station as long as it was told, not less (Run gives up after 20 s).
+        EXPECT_GE(took, 900ms);
+    }
+}
+
+TEST_F(HostTool, AStationThatLetsTheConnectionInLateIsStillTalkedTo) {
+    FullBacklog busy(socket_);
+    ASSERT_TRUE(busy.full());
+    std::unique_ptr<ToolProcess> tool = Start({"--timeout", "2", "hide"});
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<int> status = tool->Wait(20s, [&] {
+        if (std::chrono::steady_clock::now() - start >= 300ms) busy.Drain();
+    });
+    EXPECT_EQ(status, 2);
+    // In at last, it asked; the station took the connection but never answered.
+    EXPECT_EQ(tool->Err(), "vistaro-host: the station did not answer WM_HOSTHIDE within 2 s\n");
 }
 
 // A station that reads one message and ends without answering it.

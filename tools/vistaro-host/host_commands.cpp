@@ -81,7 +81,8 @@ constexpr std::string_view kUsage =
     "                  desktop the station runs on (DISPLAY or WAYLAND_DISPLAY).\n"
     "\n"
     "  --timeout S     seconds (fractions allowed) to wait for each reply of the station and\n"
-    "                  for the picture; default 30.\n"
+    "                  for the picture; default 30. The connect and the first reply share\n"
+    "                  it: a station that lets nobody in ends the call with status 2.\n"
     "  --out FILE      the picture file of 'capture'.\n"
     "  --help          this text.\n"
     "  --version       the version (as the only argument).\n"
@@ -203,12 +204,6 @@ const PictureFile* PictureFileOf(const std::string& file) {
 
 ParseResult Problem(std::string problem) { return {std::nullopt, std::move(problem)}; }
 
-// Whole seconds as the user wrote them; milliseconds for fractions.
-std::string Duration(Millis duration) {
-    if (duration.count() % 1000 == 0) return std::to_string(duration.count() / 1000) + " s";
-    return std::to_string(duration.count()) + " ms";
-}
-
 std::string_view SentName(std::uint32_t message, std::int64_t wParam) {
     switch (message) {
         case WM_HOSTREGISTER: return "the registration (WM_HOSTREGISTER)";
@@ -253,7 +248,10 @@ private:
     }
 
     int Connect() {
-        StationConnection connection = context_.connect();
+        // The connect and the first answer share one --timeout: a station that lets us in late
+        // has that much less time to answer, so no call waits longer than it says.
+        firstAnswerBy_ = Clock::now() + invocation_.timeout;
+        StationConnection connection = context_.connect(invocation_.timeout);
         if (connection.link == nullptr) {
             Complain(connection.problem);
             return connection.status;
@@ -263,15 +261,25 @@ private:
         return kExitOk;
     }
 
+    // How long the next message may wait for its answer: --timeout, less what the connect took
+    // for the first one.
+    Millis NextWait() {
+        if (!firstAnswerBy_) return invocation_.timeout;
+        const Clock::duration left = *firstAnswerBy_ - Clock::now();
+        firstAnswerBy_.reset();
+        return std::clamp(std::chrono::ceil<Millis>(left), Millis{1}, invocation_.timeout);
+    }
+
     // Sends one message and waits for the station's answer; answers an exit status.
     int Ask(std::uint32_t message, std::int64_t wParam, std::optional<Millis> timeout = {}) {
-        const Millis limit = timeout.value_or(invocation_.timeout);
+        const Millis limit = timeout ? *timeout : NextWait();
         const HostReply reply = link_->Send(message, wParam, 0, limit);
         switch (reply.status) {
             case HostSendStatus::Replied: return kExitOk;
             case HostSendStatus::TimedOut:
+                // The limit as the user set it, also when the connect took part of it.
                 Complain("the station did not answer " + std::string(SentName(message, wParam)) +
-                         " within " + Duration(limit));
+                         " within " + Duration(timeout.value_or(invocation_.timeout)));
                 return kExitTimedOut;
             case HostSendStatus::Gone: break;
         }
@@ -312,7 +320,7 @@ private:
     }
 
     int Close() {
-        const HostReply reply = link_->Send(WM_CLOSE, 0, 0, invocation_.timeout);
+        const HostReply reply = link_->Send(WM_CLOSE, 0, 0, NextWait());
         switch (reply.status) {
             case HostSendStatus::Replied:
             // A station that ends before its answer gets out has closed all the same.
@@ -379,11 +387,17 @@ private:
     const HostContext& context_;
     std::unique_ptr<StationLink> link_;
     std::string where_;
+    std::optional<Clock::time_point> firstAnswerBy_;  // until the first message is sent
     bool pictureReady_ = false;
     bool stationClosed_ = false;
 };
 
 }  // namespace
+
+std::string Duration(Millis duration) {
+    if (duration.count() % 1000 == 0) return std::to_string(duration.count() / 1000) + " s";
+    return std::to_string(duration.count()) + " ms";
+}
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {
     Invocation invocation;

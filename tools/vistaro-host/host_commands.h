@@ -111,12 +111,16 @@ struct StationConnection {
 };
 
 struct HostContext {
-    // Reaches the station; run once per command, after the desk has opened.
-    std::function<StationConnection()> connect;
+    // Reaches the station, waiting up to the given time for it to let us in; run once per
+    // command, after the desk has opened.
+    std::function<StationConnection(Millis timeout)> connect;
     std::ostream* out = nullptr;  // notification lines of `register`
     std::ostream* err = nullptr;  // messages, prefixed "vistaro-host: "
     PictureDesk desk;             // only `capture` uses it
 };
+
+// Whole seconds as "N s"; milliseconds for fractions ("300 ms").
+std::string Duration(Millis duration);
 
 // Runs one parsed command (not --help) against the station and answers the exit status.
 int RunCommand(const Invocation& invocation, const HostContext& context);

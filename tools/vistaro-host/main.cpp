@@ -35,12 +35,13 @@ int main(int argc, char** argv) {
     }
     HostContext context;
 #ifdef _WIN32
-    context.connect = &ConnectToStationWindow;
+    // Finding the station's window does not wait for the station.
+    context.connect = [](vistaro::Millis) { return ConnectToStationWindow(); };
     context.desk = ClipboardPictureDesk();
 #else
     QtPictureDesk desk(argc, argv);
-    context.connect = [path = vistaro::DefaultStationSocketPath()] {
-        return ConnectToStationSocket(path);
+    context.connect = [path = vistaro::DefaultStationSocketPath()](vistaro::Millis timeout) {
+        return ConnectToStationSocket(path, timeout);
     };
     context.desk = desk.Port();
 #endif

@@ -33,8 +33,10 @@ private:
 
 }  // namespace
 
-StationConnection ConnectToStationSocket(const std::string& path) {
-    ConnectResult connection = StationClient::Connect(path);
+StationConnection ConnectToStationSocket(const std::string& path, Millis timeout) {
+    StationClientOptions options;
+    options.connect_timeout = timeout;
+    ConnectResult connection = StationClient::Connect(path, options);
     StationConnection result;
     switch (connection.status) {
         case ConnectStatus::Ok:
@@ -49,6 +51,11 @@ StationConnection ConnectToStationSocket(const std::string& path) {
                              (present ? "nobody listens on " : "no socket at ") + path + ")";
             return result;
         }
+        case ConnectStatus::TimedOut:
+            result.status = kExitTimedOut;
+            result.problem = "the station on " + path + " did not accept the connection within " +
+                             Duration(timeout);
+            return result;
         case ConnectStatus::Failed: break;
     }
     result.problem = connection.error;

@@ -7,8 +7,10 @@
 
 namespace vistaro::host {
 
-// Connects to the station socket at `path`. Not reached: no socket there, nobody listening on
-// it, or any other failure, each said with the path (status kExitNotRunning).
-StationConnection ConnectToStationSocket(const std::string& path);
+// Connects to the station socket at `path`, waiting up to `timeout` for the station to let the
+// connection in (status kExitTimedOut when it does not). Not reached otherwise: no socket there,
+// nobody listening on it, or any other failure, each said with the path (status
+// kExitNotRunning).
+StationConnection ConnectToStationSocket(const std::string& path, Millis timeout);
 
 }  // namespace vistaro::host

@@ -179,6 +179,46 @@ Probe ProbePath(const std::string& path, std::string& error) {
     }
 }
 
+// How often a connect refused for a full queue of new connections is tried again.
+constexpr Millis kConnectRetry{10};
+
+// Connects the non-blocking socket `fd` by `deadline`: 0, ETIMEDOUT when the station did not let
+// it in by then, or the error that refused it.
+int ConnectBy(int fd, const sockaddr_un& address, SteadyTime deadline) {
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            return 0;
+        }
+        const int error = errno;
+        const SteadyTime now = std::chrono::steady_clock::now();
+        if (error == EAGAIN) {
+            // Linux answers a Unix-domain connect at once with EAGAIN while the listener's queue
+            // of new connections is full, rather than EINPROGRESS and a wait for writability:
+            // there is nothing to poll for, so try again shortly until the deadline.
+            if (now >= deadline) return ETIMEDOUT;
+            const int ms =
+                std::min(RemainingMs(deadline, now), static_cast<int>(kConnectRetry.count()));
+            (void)::poll(nullptr, 0, ms);  // only a sleep; an interruption just retries sooner
+            continue;
+        }
+        if (error != EINPROGRESS && error != EINTR) return error;
+        // A connect under way (elsewhere, or one a signal interrupted) says when it is done by
+        // writability.
+        for (;;) {
+            pollfd p{fd, POLLOUT, 0};
+            const int ready =
+                ::poll(&p, 1, RemainingMs(deadline, std::chrono::steady_clock::now()));
+            if (ready > 0) break;
+            if (ready == 0) return ETIMEDOUT;
+            if (errno != EINTR) return errno;
+        }
+        int outcome = 0;
+        socklen_t size = sizeof outcome;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &outcome, &size) != 0) return errno;
+        return outcome;
+    }
+}
+
 }  // namespace
 
 void OwnedFd::Reset(int fd) {
@@ -617,18 +657,29 @@ ConnectResult StationClient::Connect(const std::string& path, StationClientOptio
         result.error = TooLong(path);
         return result;
     }
-    OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const bool bounded = options.connect_timeout.has_value();
+    OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (bounded ? SOCK_NONBLOCK : 0), 0));
     if (!fd.valid()) {
         result.error = "cannot create a socket: " + ErrnoText(errno);
         return result;
     }
-    int status;
-    do {
-        status = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (status != 0 && errno == EINTR);
-    if (status != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR) {
+    int error = 0;
+    if (bounded) {
+        error = ConnectBy(fd.get(), address,
+                          std::chrono::steady_clock::now() + *options.connect_timeout);
+    } else {
+        int status;
+        do {
+            status =
+                ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        } while (status != 0 && errno == EINTR);
+        if (status != 0) error = errno;
+    }
+    if (error != 0) {
+        if (error == ETIMEDOUT) {
+            result.status = ConnectStatus::TimedOut;
+            result.error = "the station on " + path + " did not accept the connection in time";
+        } else if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR) {
             result.status = ConnectStatus::NotRunning;
             result.error = "no station is running on " + path;
         } else {

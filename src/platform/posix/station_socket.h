@@ -220,11 +220,16 @@ struct StationClientOptions {
     // The user the station must run as; by default this process's effective user. A socket
     // served by anyone else is not talked to.
     std::optional<uid_t> station_uid;
+    // How long the station may take to let the connection in. A station that is stopped (or
+    // hung) while its queue of new connections is full lets nobody in; without a bound the
+    // connect waits for it as long as that lasts.
+    std::optional<Millis> connect_timeout;
 };
 
 enum class ConnectStatus : std::uint8_t {
     Ok,
     NotRunning,  // no socket at the path, or nobody listens on it
+    TimedOut,    // the station did not let the connection in within connect_timeout
     Failed,      // anything else; the error says what
 };
 
