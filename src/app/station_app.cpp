@@ -246,6 +246,7 @@ int Station::Run(FrontEnd& frontEnd) {
                                parts.faceSearch.get()});
     dlg.SetPicturesFolder(platform.PicturesFolder());
     dlg.SetSettingsPlace(parts.settingsPlace);
+    dlg.SetSettingsFiles(platform.SettingsFiles());
     dlg.SetAboutCaption(std::string(kThisSystemCaptions.about));
 
     // The front end's window and hooks refer to the dialog: they go before it does.

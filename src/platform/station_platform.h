@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/device_io.h"
@@ -129,6 +130,10 @@ public:
     // The settings store: the registry of this system (on POSIX the hive file at `file`, or
     // its default where `file` is empty). `where` names it for the log.
     virtual std::unique_ptr<Registry> OpenSettings(const std::string& file, std::string& where) = 0;
+    // The files the settings opened last are kept in, as paths (on POSIX the hive file, its lock
+    // and its temporary); none where the system's registry keeps them. No picture is ever
+    // written over one of them.
+    virtual std::vector<std::string> SettingsFiles() = 0;
 
     // The capture device's driver; null where this system has none.
     virtual std::unique_ptr<DeviceIo> OpenDriver() = 0;

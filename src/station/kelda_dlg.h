@@ -60,6 +60,9 @@ public:
     void SetPicturesFolder(std::string folder) { picturesFolder_ = std::move(folder); }
     // Where the registry keeps the settings (a hive file, the system's registry), for the log.
     void SetSettingsPlace(std::string place) { settingsPlace_ = std::move(place); }
+    // The files the settings are kept in (none where the system's registry keeps them): a
+    // picture whose file is one of them, under any spelling, is refused as a failed save.
+    void SetSettingsFiles(std::vector<std::string> files) { settingsFiles_ = std::move(files); }
     // The About box's caption, which differs by system (the program sets it); empty, as until
     // then, keeps the caption of the box's template.
     void SetAboutCaption(std::string caption) { aboutCaption_ = std::move(caption); }
@@ -349,6 +352,7 @@ protected:
     CameraHead head_;  // the head protocol's primitives, over link_ and clock_
     std::string picturesFolder_;
     std::string settingsPlace_;
+    std::vector<std::string> settingsFiles_;
     std::string aboutCaption_;
     // "PassWord" as the registry holds it since the load or the last save; see SaveSettings.
     std::optional<std::string> passwordInRegistry_;

@@ -2,6 +2,7 @@
 // JPG or a BMP file under the fixed name, or under a name the operator types for each picture.
 // Every failure is shown, and each picture delivered is a line of the log; the picture is
 // released in every case.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -58,6 +59,30 @@ void MakePicturesFolderFor(const std::string& file, const std::string& picturesF
     }
 }
 
+namespace fs = std::filesystem;
+
+// The place a name stands for where no file may be there yet: its folder as the system
+// resolves it (links, "." and ".." followed) with its own name as it stands.
+fs::path PlaceOf(const fs::path& file, std::error_code& error) {
+    const fs::path absolute = fs::absolute(file, error);
+    if (error) return {};
+    const fs::path folder = fs::weakly_canonical(absolute.parent_path(), error);
+    if (error) return {};
+    return folder / absolute.filename();
+}
+
+// Whether a save to `file` would write over `kept`, whatever the spelling: the same file where
+// both exist (through a link, another path, a second hard link), else the same name in the
+// same folder (a lock or a temporary that a save makes and removes).
+bool WouldWriteOver(const fs::path& file, const fs::path& kept) {
+    std::error_code error;
+    if (fs::equivalent(file, kept, error)) return true;
+    const fs::path place = PlaceOf(file, error);
+    if (error) return false;
+    const fs::path keptPlace = PlaceOf(kept, error);
+    return !error && place == keptPlace;
+}
+
 }  // namespace
 
 int CKeldaDlg::DeliverPicture() {
@@ -82,9 +107,20 @@ int CKeldaDlg::DeliverPicture() {
         if (!fileName.empty()) {
             // BMP files carry no quality: the factor is 0.
             const int quality = kind.target == kJpgFile ? m_CompressionFactor : 0;
-            MakePicturesFolderFor(fileName, picturesFolder_, log_);
             std::string failure;
-            result = ImgSave(fileName, m_Picture, kind.format, 24, quality, 0, &failure);
+            // A picture over the settings' own file would lose every setting at once (and one
+            // over its lock, two saves at once): refused as a save that failed.
+            const auto kept =
+                std::find_if(settingsFiles_.begin(), settingsFiles_.end(), [&](const auto& file) {
+                    return WouldWriteOver(PathFromUtf8(fileName), PathFromUtf8(file));
+                });
+            if (kept != settingsFiles_.end()) {
+                failure = "refused: it is the settings' own file " + *kept;
+                result = kImgFileError;
+            } else {
+                MakePicturesFolderFor(fileName, picturesFolder_, log_);
+                result = ImgSave(fileName, m_Picture, kind.format, 24, quality, 0, &failure);
+            }
             if (result >= 1) {
                 LogIf(log_, LogLevel::Info, "picture delivered", [&] {
                     return std::string(kind.extension + 1) + " file " + fileName + ", " +

@@ -49,6 +49,7 @@ public:
         settings_ = registry.get();
         return registry;
     }
+    std::vector<std::string> SettingsFiles() override { return {}; }
     std::unique_ptr<DeviceIo> OpenDriver() override { return system_->OpenDriver(); }
     // No other station is closed and no host reaches this one: the test must not close a
     // station that runs on the machine. A test may script a station found running.

@@ -175,6 +175,36 @@ TEST_F(CaptureWithoutDisplay, FailuresHaveTheirOwnExitCodesAndSayWhy) {
     EXPECT_FALSE(fs::exists(dir_ / "a.jpg"));
 }
 
+TEST_F(CaptureWithoutDisplay, APictureNamingTheSettingsFileIsNotWritten) {
+    // Only a picture's extension gets this far: a hive of that name, and the usual hive through
+    // a link of that name.
+    const fs::path named = dir_ / "settings.jpg";
+    const fs::path linked = dir_ / "linked.jpg";
+    fs::create_symlink(dir_ / "registry.reg", linked);
+    struct Case {
+        fs::path hive;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {named, {"--registry", named.string(), "--capture-to", named.string()}},
+        {dir_ / "registry.reg", {"--capture-to", linked.string()}},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(c.hive) << "Windows Registry Editor Version 5.00\r\n\r\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+                                 "\"Kept\"=dword:0000002a\r\n";
+        const Run run = Station(c.args);
+        EXPECT_EQ(run.exit, 4) << run.errors;
+        EXPECT_NE(run.errors.find("Vistaro: Error in JPG file save\n"), std::string::npos)
+            << run.errors;
+        // The close routine saved the settings into it, as always: a hive still, whole.
+        const std::string hive = ReadText(c.hive);
+        EXPECT_EQ(hive.rfind("Windows Registry Editor Version 5.00", 0), 0u) << hive;
+        EXPECT_NE(hive.find("\"Kept\"=dword:0000002a"), std::string::npos) << hive;
+    }
+    EXPECT_TRUE(fs::is_symlink(linked));
+}
+
 TEST_F(CaptureWithoutDisplay, AnUncompressedStillWhoseReadBringsNoBytesIsNoPicture) {
     // The first read is the live picture's, the second the still's: it succeeds, empty. A live
     // still is grabbed again and the third read brings the whole frame; a flash still is not,

@@ -530,6 +530,19 @@ TEST_F(HiveFileTest, AnythingButARegularFileIsLeftAloneAndNothingIsSaved) {
     }
 }
 
+// What the registry names as its files are the ones a save uses: the station keeps pictures
+// off exactly these.
+TEST_F(HiveFileTest, ItsFilesAreTheHiveTheLockAndTheTemporaryASaveWrites) {
+    HiveFileOptions options;
+    std::string temporary;
+    options.before_rename = [&](const std::string& path) { temporary = path; };
+    HiveFileRegistry station(path_, options);
+    ASSERT_EQ(SaveDword(station, kVistaro, "CropWidth", 635), RegStatus::Ok);
+    EXPECT_EQ(station.files(), (std::vector<std::string>{path_, path_ + ".lock", temporary}));
+    EXPECT_TRUE(fs::exists(path_ + ".lock"));
+    EXPECT_TRUE(HiveFileRegistry("").files().empty());
+}
+
 TEST_F(HiveFileTest, AStaleTemporaryIsGoneAfterTheNextSave) {
     WriteText(path_ + ".tmp", "left by a save that was killed");
     ASSERT_EQ(SaveDword(*Station(), kVistaro, "CropWidth", 635), RegStatus::Ok);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -132,6 +133,56 @@ TEST_F(DeliveryLog, AnUnwritableFolderIsAPermissionError) {
                h.MessageTexts() == std::vector<std::string>{"Error in JPG file save"};
     }));
     fs::permissions(dir.path(), fs::perms::owner_all);
+}
+
+// The settings' own files are never a picture's, under whatever name reaches them: the save is
+// refused as one that failed, and the hive keeps its bytes. A name merely next to them saves.
+TEST_F(DeliveryLog, NoPictureIsWrittenOverTheSettingsFiles) {
+    const std::string hive = folder + "registry.reg";
+    const std::string settings = "the settings, as they were";
+    std::ofstream(hive, std::ios::binary) << settings;
+    h.dlg.SetSettingsFiles({hive, hive + ".lock", hive + ".tmp"});
+    fs::create_directory(folder + "sub");
+    struct Case {
+        std::string file;
+        std::string refusedAs;
+    };
+    std::vector<Case> cases{
+        {hive, hive},
+        {folder + "./registry.reg", hive},
+        {folder + "sub/../registry.reg", hive},
+        {hive + ".lock", hive + ".lock"},  // neither exists between saves
+        {folder + "sub/../registry.reg.tmp", hive + ".tmp"},
+    };
+#ifndef _WIN32
+    // The same file through a link to it, a link to its folder, a second hard link.
+    fs::create_symlink(hive, folder + "link.jpg");
+    fs::create_directory_symlink(dir.path(), folder + "sub/again");
+    fs::create_hard_link(hive, folder + "hard.jpg");
+    cases.push_back({folder + "link.jpg", hive});
+    cases.push_back({folder + "sub/again/registry.reg", hive});
+    cases.push_back({folder + "sub/again/registry.reg.lock", hive + ".lock"});
+    cases.push_back({folder + "hard.jpg", hive});
+#endif
+    for (const Case& c : cases) {
+        h.log.Clear();
+        const std::size_t boxes = h.MessageTexts().size();
+        EXPECT_LT(Deliver(1, c.file), 1) << c.file;
+        EXPECT_THAT(h.log.At(LogLevel::Error),
+                    ElementsAre("picture save: JPG file " + c.file +
+                                ": refused: it is the settings' own file " + c.refusedAs));
+        ASSERT_EQ(h.MessageTexts().size(), boxes + 1) << c.file;
+        EXPECT_EQ(h.MessageTexts().back(), "Error in JPG file save");
+        std::ifstream in(hive, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), settings) << c.file;
+        EXPECT_FALSE(fs::exists(hive + ".lock")) << c.file;
+        EXPECT_FALSE(fs::exists(hive + ".tmp")) << c.file;
+    }
+
+    h.log.Clear();
+    EXPECT_GE(Deliver(1, folder + "registry.reg.jpg"), 1);
+    EXPECT_THAT(h.log.At(LogLevel::Error), IsEmpty());
+    EXPECT_TRUE(fs::is_regular_file(folder + "registry.reg.jpg"));
 }
 
 TEST_F(DeliveryLog, AClipboardThatRefusesThePictureIsAnError) {

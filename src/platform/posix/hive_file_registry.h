@@ -82,6 +82,13 @@ public:
     RegStatus DeleteValue(RegKey key, std::string_view name);
 
     const std::string& path() const { return path_; }
+    // Every file this registry writes: the hive, the lock beside it and the temporary a save
+    // writes before its rename. Nothing else may write them; a picture over any of them would
+    // lose the settings or let two saves run at once.
+    std::vector<std::string> files() const {
+        if (path_.empty()) return {};
+        return {path_, path_ + ".lock", path_ + ".tmp"};
+    }
     // This process's view: the file as last read plus the pending changes.
     const Hive& view() const { return view_; }
     std::size_t pending_changes() const { return journal_.size(); }

@@ -58,8 +58,10 @@ public:
         auto hive =
             std::make_unique<HiveFileRegistry>(file.empty() ? DefaultHivePath() : file, options);
         where = hive->path();
+        settingsFiles_ = hive->files();
         return hive;
     }
+    std::vector<std::string> SettingsFiles() override { return settingsFiles_; }
 
     std::unique_ptr<DeviceIo> OpenDriver() override { return nullptr; }
 
@@ -121,6 +123,7 @@ public:
 private:
     FileLog log_;
     SteadyClock clock_;
+    std::vector<std::string> settingsFiles_;  // the hive's, once OpenSettings has opened it
 };
 
 }  // namespace

@@ -33,6 +33,8 @@ public:
         where = "HKEY_CURRENT_USER";
         return std::make_unique<WinRegistry>(CurrentUserKey());
     }
+    // The system's registry keeps the settings: there is no file of them to protect.
+    std::vector<std::string> SettingsFiles() override { return {}; }
 
     std::unique_ptr<DeviceIo> OpenDriver() override { return MakeDriverDevice(); }
 
