@@ -18,8 +18,9 @@ namespace {
 
 // A file of `count` dword values in the station's key, as an export of a crowded hive.
 std::vector<std::uint8_t> ExportOf(std::size_t count) {
-    std::string text = "Windows Registry Editor Version 5.00\n\n"
-                       "[HKEY_CURRENT_USER\\Software\\Vistaro]\n";
+    std::string text =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Vistaro]\n";
     char line[64];
     for (std::size_t i = 0; i < count; ++i) {
         std::snprintf(line, sizeof line, "\"Value%zu\"=dword:%08zx\n", i, i);
