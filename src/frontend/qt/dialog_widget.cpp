@@ -41,8 +41,10 @@ public:
     // only the painted picture is its own: beyond it what lies below shows and takes the clicks
     // (the top rows of "&CAPTURE", the window's face), as the station's picture area ends at
     // the crop.
+    // Every paint asks; the region is made only when the painted size changes.
     void FitMask(QSize painted) {
-        if (painted.isEmpty() || mask() == QRegion(QRect(QPoint(0, 0), painted))) return;
+        if (painted.isEmpty() || painted == masked_) return;
+        masked_ = painted;
         setMask(QRegion(QRect(QPoint(0, 0), painted)));
     }
     void FitMask() { FitMask(QSize(display_.m_PaintWidth, display_.m_PaintHeight)); }
@@ -114,7 +116,8 @@ private:
 
     const CDisplayWindow& display_;
     PaintedImage image_;
-    QImage view_;  // over image_'s pixels, never owning them
+    QImage view_;   // over image_'s pixels, never owning them
+    QSize masked_;  // the size the mask was last given
 };
 
 // Qt's key plus the keypad flag as the virtual-key code the station's keyboard handling reads;
