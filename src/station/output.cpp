@@ -4,12 +4,14 @@
 // released in every case.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "platform/files.h"
 #include "station/enter_file_name_dlg.h"
 #include "station/kelda_dlg.h"
+#include "station/pages/capture_type_page.h"
 
 namespace vistaro {
 namespace {
@@ -28,23 +30,16 @@ constexpr FileKind kBmp{kBmpFile, ".BMP", kImgFormatBmp, "Error in BMP file save
 
 constexpr const char* kClipboardFailure = "The picture could not be put on the clipboard.";
 
-#ifdef _WIN32
-constexpr const char* kSeparators = "/\\";
-#else
-constexpr const char* kSeparators = "/";
-#endif
-
 // The desktop's pictures folder is made when the first picture goes into it, so that a station
 // that never saves one leaves nothing in the user's home. Only that folder: any other is one
 // the operator chose (a setting, a typed name), and a missing one is the failure it always was,
 // shown and logged, never a folder made where a typing error put it.
 void MakePicturesFolderFor(const std::string& file, const std::string& picturesFolder, Log& log) {
-    const std::size_t cut = file.find_last_of(kSeparators);
-    if (picturesFolder.empty() || cut == std::string::npos || cut + 1 != picturesFolder.size() ||
-        file.compare(0, cut + 1, picturesFolder) != 0)
-        return;
+    const std::optional<std::string> fileFolder = FolderOf(file);
+    if (picturesFolder.empty() || fileFolder != picturesFolder) return;
     // Without the final separator: create_directories answers false for "a/b/" it made.
-    const std::filesystem::path folder = PathFromUtf8(std::string_view(file).substr(0, cut));
+    const std::filesystem::path folder =
+        PathFromUtf8(std::string_view(*fileFolder).substr(0, fileFolder->size() - 1));
     std::error_code error;
     if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
     std::filesystem::create_directories(folder, error);
