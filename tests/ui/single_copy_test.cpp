@@ -137,18 +137,30 @@ private:
     ::_exit(0);
 }
 
+// RunFirstStation in a child process, up and listening: its process id, or -1 (the child
+// ended) when it could not be started or did not come up within the guard.
+pid_t StartFirstStation(const std::string& path, const std::string& marker, Pipe& ready, Pipe& go,
+                        Millis linger = Millis(200)) {
+    const pid_t first = ::fork();
+    if (first == 0) RunFirstStation(path, marker, ready, go, linger);
+    ready.CloseWriteEnd();
+    go.CloseReadEnd();
+    if (first > 0 && !ready.Wait()) {
+        ::kill(first, SIGKILL);
+        ::waitpid(first, nullptr, 0);
+        return -1;
+    }
+    return first;
+}
+
 TEST(SingleCopy, TheRunningStationClosesFirstThenTheNewOneFlagsTheDriverAndServes) {
     TempDir dir;
     const std::string path = dir.path() + "/station.sock";
     const std::string marker = dir.path() + "/closed";
     const std::string hive = dir.path() + "/registry.reg";
     Pipe ready, go;
-    const pid_t first = ::fork();
-    ASSERT_GE(first, 0);
-    if (first == 0) RunFirstStation(path, marker, ready, go);
-    ready.CloseWriteEnd();
-    go.CloseReadEnd();
-    ASSERT_TRUE(ready.Wait()) << "the first station did not start";
+    const pid_t first = StartFirstStation(path, marker, ready, go);
+    ASSERT_GT(first, 0) << "the first station did not start";
 
     SingleCopyOptions options;
     options.close_timeout = Millis(kGuardMs);
@@ -196,12 +208,8 @@ TEST(SingleCopy, LeftRunningAStationIsNamedWithItsProcessAndSentNothing) {
     const std::string path = dir.path() + "/station.sock";
     const std::string marker = dir.path() + "/closed";
     Pipe ready, go;
-    const pid_t first = ::fork();
-    ASSERT_GE(first, 0);
-    if (first == 0) RunFirstStation(path, marker, ready, go);
-    ready.CloseWriteEnd();
-    go.CloseReadEnd();
-    ASSERT_TRUE(ready.Wait()) << "the first station did not start";
+    const pid_t first = StartFirstStation(path, marker, ready, go);
+    ASSERT_GT(first, 0) << "the first station did not start";
 
     SingleCopyOptions options;
     options.leave_running = true;
@@ -270,12 +278,9 @@ TEST(SingleCopy, AStationThatClosesButKeepsThePathIsStillRunningAndThisOneGivesU
     TempDir dir;
     const std::string path = dir.path() + "/station.sock";
     Pipe ready, go;
-    const pid_t first = ::fork();
-    ASSERT_GE(first, 0);
-    if (first == 0) RunFirstStation(path, dir.path() + "/closed", ready, go, Millis(kGuardMs));
-    ready.CloseWriteEnd();
-    go.CloseReadEnd();
-    ASSERT_TRUE(ready.Wait()) << "the first station did not start";
+    const pid_t first =
+        StartFirstStation(path, dir.path() + "/closed", ready, go, Millis(kGuardMs));
+    ASSERT_GT(first, 0) << "the first station did not start";
     go.Signal();
 
     SingleCopyOptions options;
